@@ -1,0 +1,159 @@
+// runvex/class_builder.h: builds a ClassInfo from a C++ class and its member
+// functions, so that a class's dynamic table is one list of names:
+//
+//   ClassBuilder<nvo_dnum>("nvo_dnum")
+//       .function("of_and", &nvo_dnum::of_and)
+//       .build();
+//
+// Argument and result types come from the member function's signature: a
+// parameter taken by non-const reference is a by-reference argument and is
+// written back to the caller after the call.
+#pragma once
+
+#include <span>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "runvex/class_registry.h"
+#include "runvex/structure.h"
+
+namespace runvex {
+
+namespace detail {
+
+// How a C++ parameter or result type travels in a Value.
+template <class T>
+struct ValueTraits;
+
+#define RUNVEX_SCALAR_TRAITS(T, TAG)                            \
+  template <>                                                   \
+  struct ValueTraits<T> {                                       \
+    static constexpr ValueType type = ValueType::TAG;           \
+    static T from(const Value& v) { return v.as<T>(); }         \
+    static Value to(const T& t) { return Value(t); }            \
+  };
+RUNVEX_SCALAR_TRAITS(Integer, Integer)
+RUNVEX_SCALAR_TRAITS(UInt, UInt)
+RUNVEX_SCALAR_TRAITS(Long, Long)
+RUNVEX_SCALAR_TRAITS(ULong, ULong)
+RUNVEX_SCALAR_TRAITS(Double, Double)
+RUNVEX_SCALAR_TRAITS(Boolean, Boolean)
+RUNVEX_SCALAR_TRAITS(Char, Char)
+RUNVEX_SCALAR_TRAITS(String, String)
+RUNVEX_SCALAR_TRAITS(Blob, Blob)
+RUNVEX_SCALAR_TRAITS(NullableDate, Date)
+RUNVEX_SCALAR_TRAITS(NullableTime, Time)
+RUNVEX_SCALAR_TRAITS(NullableDateTime, DateTime)
+#undef RUNVEX_SCALAR_TRAITS
+
+template <>
+struct ValueTraits<Value> {
+  static constexpr ValueType type = ValueType::Empty;
+  static Value from(const Value& v) { return v; }
+  static Value to(const Value& t) { return t; }
+};
+
+template <>
+struct ValueTraits<ValueArray> {
+  static constexpr ValueType type = ValueType::Array;
+  static ValueArray from(const Value& v) { return v.is_null() ? ValueArray() : v.array(); }
+  static Value to(const ValueArray& t) { return Value(t); }
+};
+
+template <class E>
+struct ValueTraits<Array<E>> {
+  static constexpr ValueType type = ValueType::Array;
+  static Array<E> from(const Value& v) {
+    return v.is_null() ? Array<E>() : typed_array<E>(v.array());
+  }
+  static Value to(const Array<E>& t) { return Value(boxed_array(t)); }
+};
+
+template <>
+struct ValueTraits<Structure> {
+  static constexpr ValueType type = ValueType::Structure;
+  static Structure from(const Value& v) { return v.structure(); }
+  static Value to(const Structure& t) { return Value(t); }
+};
+
+template <class O>
+  requires std::is_base_of_v<Object, O>
+struct ValueTraits<O*> {
+  static constexpr ValueType type = ValueType::Object;
+  static O* from(const Value& v) {
+    Object* object = v.object();
+    if (!object) return nullptr;
+    if (auto* typed = dynamic_cast<O*>(object)) return typed;
+    throw RoutineFailed("Object of class " + std::string(object->class_name()) +
+                        " where another class is expected");
+  }
+  static Value to(O* t) { return Value(static_cast<Object*>(t)); }
+};
+
+template <class A>
+using bare_t = std::remove_cvref_t<A>;
+
+template <class A>
+constexpr bool is_by_reference =
+    std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>;
+
+template <class C, class R, class... A, std::size_t... I>
+Value invoke_member(C& self, auto fn, [[maybe_unused]] std::span<Value> args,
+                    std::index_sequence<I...>) {
+  std::tuple<bare_t<A>...> locals{ValueTraits<bare_t<A>>::from(args[I])...};
+  Value result;
+  if constexpr (std::is_void_v<R>) {
+    (self.*fn)(std::get<I>(locals)...);
+  } else {
+    result = ValueTraits<bare_t<R>>::to((self.*fn)(std::get<I>(locals)...));
+  }
+  ((is_by_reference<A> ? void(args[I] = ValueTraits<bare_t<A>>::to(std::get<I>(locals)))
+                       : void()),
+   ...);
+  return result;
+}
+
+}  // namespace detail
+
+template <class C>
+class ClassBuilder {
+ public:
+  explicit ClassBuilder(std::string name) {
+    info_.name = std::move(name);
+    info_.factory = [] { return Ref<Object>(create<C>().release()); };
+  }
+
+  template <class R, class... A>
+  ClassBuilder& function(std::string name, R (C::*fn)(A...)) {
+    return add<R, A...>(std::move(name), fn);
+  }
+  template <class R, class... A>
+  ClassBuilder& function(std::string name, R (C::*fn)(A...) const) {
+    return add<R, A...>(std::move(name), fn);
+  }
+
+  ClassInfo build() const { return info_; }
+
+ private:
+  template <class R, class... A>
+  ClassBuilder& add(std::string name, auto fn) {
+    FunctionInfo f;
+    f.name = std::move(name);
+    f.parameters = {Parameter{detail::ValueTraits<detail::bare_t<A>>::type,
+                              detail::is_by_reference<A>}...};
+    if constexpr (!std::is_void_v<R>) f.result = detail::ValueTraits<detail::bare_t<R>>::type;
+    f.invoke = [fn](Object& self, std::span<Value> args) -> Value {
+      auto* typed = dynamic_cast<C*>(&self);
+      if (!typed) throw RoutineFailed("Function called on an object of another class");
+      return detail::invoke_member<C, R, A...>(*typed, fn, args, std::index_sequence_for<A...>{});
+    };
+    info_.functions.push_back(std::move(f));
+    return *this;
+  }
+
+  ClassInfo info_;
+};
+
+}  // namespace runvex

@@ -1,0 +1,75 @@
+// runvex/runtime.h: the dynamic boundary. A program loads a library, creates an
+// object by class name, calls its functions by name and destroys it:
+//
+//   runvex::Runtime runtime;
+//   runtime.load_library("libmorvane.so");
+//   runvex::Object* dnum = runtime.create("nvo_dnum");
+//   std::vector<runvex::Value> args{runvex::Long(12), runvex::Long(10)};
+//   runvex::CallResult r = runtime.call(dnum, "of_and", args);   // r.value: long 8
+//   runtime.destroy(dnum);
+//
+// Failures stop here: a call whose routine fails reports it in its result and
+// the program goes on.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runvex/class_registry.h"
+#include "runvex/errors.h"
+#include "runvex/value.h"
+
+namespace runvex {
+
+struct CallResult {
+  bool ok = false;
+  Value value;          // the function's result; empty for none
+  std::string failure;  // why the call failed
+  explicit operator bool() const { return ok; }
+};
+
+class Runtime {
+ public:
+  Runtime();
+  ~Runtime();  // destroys the objects it created that are still alive, then unloads
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // The one entry for runtime errors (see errors.h).
+  static void raise(RuntimeError code) { raise_runtime_error(code); }
+
+  void register_class(ClassInfo info) { classes_.add(std::move(info)); }
+  const ClassInfo* find_class(std::string_view name) const { return classes_.find(name); }
+
+  // Opens a shared library and calls each of its registration exports (exported
+  // functions named `<library>_register_<class>`). False, with `error` set, when
+  // the library cannot be opened or has no registration export.
+  bool load_library(const std::string& path, std::string* error = nullptr);
+
+  // A new object of a registered class with its `constructor` event fired, owned by
+  // the runtime until `destroy`; null for an unknown class.
+  Object* create(std::string_view class_name);
+
+  // Calls a function by name. By-reference arguments receive what the function
+  // wrote. A null object raises 20502; an unknown function or a failed routine
+  // gives a result with `ok` false.
+  CallResult call(Object* object, std::string_view function, std::span<Value> arguments);
+
+  // Fires the `destructor` event and frees an object made by `create`. False for an
+  // object this runtime does not own (null raises 20502).
+  bool destroy(Object* object);
+
+ private:
+  struct LoadedLibrary;
+
+  // Declared first so that it is destroyed last: objects and class tables hold
+  // code of the libraries.
+  std::vector<std::unique_ptr<LoadedLibrary>> libraries_;
+  ClassRegistry classes_;
+  std::vector<Ref<Object>> objects_;
+};
+
+}  // namespace runvex

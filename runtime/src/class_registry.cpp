@@ -1,0 +1,85 @@
+// Class registry and the choice of function that a dynamic call reaches.
+#include "runvex/class_registry.h"
+
+#include <algorithm>
+
+namespace runvex {
+
+bool same_name(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+namespace {
+
+bool is_numeric(ValueType t) {
+  switch (t) {
+    case ValueType::Integer:
+    case ValueType::UInt:
+    case ValueType::Long:
+    case ValueType::ULong:
+    case ValueType::Double:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool matches_exactly(const FunctionInfo& f, std::span<const Value> args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    ValueType want = f.parameters[i].type;
+    if (want != ValueType::Empty && want != args[i].type()) return false;
+  }
+  return true;
+}
+
+bool accepts(const FunctionInfo& f, std::span<const Value> args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    ValueType want = f.parameters[i].type;
+    ValueType have = args[i].type();
+    if (want == ValueType::Empty || want == have || have == ValueType::Empty) continue;
+    if (is_numeric(want) && is_numeric(have)) continue;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const FunctionInfo* ClassInfo::find_function(std::string_view function_name,
+                                             std::span<const Value> arguments) const {
+  std::vector<const FunctionInfo*> candidates;
+  for (const FunctionInfo& f : functions) {
+    if (same_name(f.name, function_name) && f.parameters.size() == arguments.size()) {
+      candidates.push_back(&f);
+    }
+  }
+  for (const FunctionInfo* f : candidates) {
+    if (matches_exactly(*f, arguments)) return f;
+  }
+  if (candidates.size() == 1) return candidates.front();
+  for (const FunctionInfo* f : candidates) {
+    if (accepts(*f, arguments)) return f;
+  }
+  return nullptr;
+}
+
+void ClassRegistry::add(ClassInfo info) {
+  for (ClassInfo& existing : classes_) {
+    if (same_name(existing.name, info.name)) {
+      existing = std::move(info);
+      return;
+    }
+  }
+  classes_.push_back(std::move(info));
+}
+
+const ClassInfo* ClassRegistry::find(std::string_view name) const {
+  for (const ClassInfo& info : classes_) {
+    if (same_name(info.name, name)) return &info;
+  }
+  return nullptr;
+}
+
+}  // namespace runvex

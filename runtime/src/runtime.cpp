@@ -1,0 +1,95 @@
+// The dynamic boundary: libraries, creation by class name, calls by function name.
+#include "runvex/runtime.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <algorithm>
+
+#include "library_exports.h"
+
+namespace runvex {
+
+struct Runtime::LoadedLibrary {
+  void* handle = nullptr;
+  ~LoadedLibrary() {
+    if (handle) dlclose(handle);
+  }
+};
+
+Runtime::Runtime() = default;
+
+Runtime::~Runtime() {
+  while (!objects_.empty()) objects_.pop_back();  // newest first
+  classes_.clear();
+}
+
+bool Runtime::load_library(const std::string& path, std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  auto library = std::make_unique<LoadedLibrary>();
+  library->handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library->handle) return fail(dlerror());
+
+  // dlopen may have found the file through the search path: ask which file it is.
+  link_map* map = nullptr;
+  if (dlinfo(library->handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) {
+    return fail("cannot locate " + path);
+  }
+  auto names = detail::exported_functions(map->l_name);
+  if (!names) return fail("cannot read the exports of " + path);
+
+  using RegisterFunction = void (*)(Runtime*);
+  int registered = 0;
+  for (const std::string& name : *names) {
+    if (name.find("_register_") == std::string::npos) continue;
+    auto function = reinterpret_cast<RegisterFunction>(dlsym(library->handle, name.c_str()));
+    if (!function) continue;
+    function(this);
+    ++registered;
+  }
+  if (registered == 0) return fail(path + " registers no class");
+  libraries_.push_back(std::move(library));
+  return true;
+}
+
+Object* Runtime::create(std::string_view class_name) {
+  const ClassInfo* info = classes_.find(class_name);
+  if (!info || !info->factory) return nullptr;
+  objects_.push_back(info->factory());
+  return objects_.back().get();
+}
+
+CallResult Runtime::call(Object* object, std::string_view function, std::span<Value> arguments) {
+  CallResult result;
+  result.ok = protected_call(
+      [&] {
+        if (!ensure_object(object)) return;
+        const ClassInfo* info = classes_.find(object->class_name());
+        const FunctionInfo* target = info ? info->find_function(function, arguments) : nullptr;
+        if (!target) {
+          throw RoutineFailed("No function " + std::string(function) + " of class " +
+                              std::string(object->class_name()) + " takes these arguments");
+        }
+        result.value = target->invoke(*object, arguments);
+      },
+      &result.failure);
+  return result;
+}
+
+bool Runtime::destroy(Object* object) {
+  if (!object) {
+    protected_call([] { raise_runtime_error(RuntimeError::null_object_reference); });
+    return false;
+  }
+  auto it = std::find_if(objects_.begin(), objects_.end(),
+                         [&](const Ref<Object>& owned) { return owned.get() == object; });
+  if (it == objects_.end()) return false;
+  Ref<Object> doomed = std::move(*it);
+  objects_.erase(it);
+  return true;  // `doomed` fires the destructor event as it goes
+}
+
+}  // namespace runvex

@@ -1,0 +1,214 @@
+// The boxed value: construction, conversion between script types, comparison.
+#include "runvex/value.h"
+
+#include <type_traits>
+
+#include "runvex/arithmetic.h"
+#include "runvex/structure.h"
+
+namespace runvex {
+
+const char* type_name(ValueType type) {
+  switch (type) {
+    case ValueType::Empty:
+      return "any";
+    case ValueType::Integer:
+      return "integer";
+    case ValueType::UInt:
+      return "uint";
+    case ValueType::Long:
+      return "long";
+    case ValueType::ULong:
+      return "ulong";
+    case ValueType::Double:
+      return "double";
+    case ValueType::Boolean:
+      return "boolean";
+    case ValueType::Char:
+      return "char";
+    case ValueType::String:
+      return "string";
+    case ValueType::Blob:
+      return "blob";
+    case ValueType::Date:
+      return "date";
+    case ValueType::Time:
+      return "time";
+    case ValueType::DateTime:
+      return "datetime";
+    case ValueType::Array:
+      return "array";
+    case ValueType::Structure:
+      return "structure";
+    case ValueType::Object:
+      return "object";
+  }
+  return "any";
+}
+
+namespace {
+template <class T>
+Value::Payload payload_of(const std::optional<T>& v) {
+  if (!v) return std::monostate{};
+  return *v;
+}
+}  // namespace
+
+Value::Value() : type_(ValueType::Empty), payload_(std::monostate{}) {}
+Value::Value(ValueType type, Payload payload) : type_(type), payload_(std::move(payload)) {}
+Value::Value(Integer v) : Value(ValueType::Integer, payload_of(v)) {}
+Value::Value(UInt v) : Value(ValueType::UInt, payload_of(v)) {}
+Value::Value(Long v) : Value(ValueType::Long, payload_of(v)) {}
+Value::Value(ULong v) : Value(ValueType::ULong, payload_of(v)) {}
+Value::Value(Double v) : Value(ValueType::Double, payload_of(v)) {}
+Value::Value(Boolean v) : Value(ValueType::Boolean, payload_of(v)) {}
+Value::Value(Char v) : Value(ValueType::Char, payload_of(v)) {}
+Value::Value(String v) : Value(ValueType::String, payload_of(v)) {}
+Value::Value(const char* v) : Value(v ? String(v) : String()) {}
+Value::Value(Blob v) : Value(ValueType::Blob, payload_of(v)) {}
+Value::Value(NullableDate v) : Value(ValueType::Date, payload_of(v)) {}
+Value::Value(NullableTime v) : Value(ValueType::Time, payload_of(v)) {}
+Value::Value(NullableDateTime v) : Value(ValueType::DateTime, payload_of(v)) {}
+Value::Value(ValueArray v) : Value(ValueType::Array, detail::Box<ValueArray>(std::move(v))) {}
+Value::Value(Structure v) : Value(ValueType::Structure, detail::Box<Structure>(std::move(v))) {}
+Value::Value(Object* v)
+    : Value(ValueType::Object, v ? Payload(v) : Payload(std::monostate{})) {}
+
+Value Value::null_of(ValueType type) { return Value(type, std::monostate{}); }
+
+Value::Value(const Value& other) = default;
+Value::Value(Value&& other) noexcept = default;
+Value& Value::operator=(const Value& other) = default;
+Value& Value::operator=(Value&& other) noexcept = default;
+Value::~Value() = default;
+
+namespace {
+
+[[noreturn]] void mismatch(ValueType held, const char* wanted) {
+  throw RoutineFailed(std::string("Type mismatch: ") + type_name(held) + " where " + wanted +
+                      " is expected");
+}
+
+// Whole numbers and doubles convert among themselves as an assignment does.
+template <class T>
+std::optional<T> numeric_as(const Value::Payload& payload, ValueType held, const char* wanted) {
+  return std::visit(
+      [&](const auto& v) -> std::optional<T> {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, std::monostate>) {
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<V, double>) {
+          if constexpr (std::is_same_v<T, double>) {
+            return v;
+          } else {
+            return truncate_to<T>(v);
+          }
+        } else if constexpr (std::is_integral_v<V> && !std::is_same_v<V, bool> &&
+                             !std::is_same_v<V, char>) {
+          return static_cast<T>(v);  // modular for whole numbers since C++20
+        } else {
+          mismatch(held, wanted);
+        }
+      },
+      payload);
+}
+
+template <class T>
+std::optional<T> exact_as(const Value::Payload& payload, ValueType held, const char* wanted) {
+  if (std::holds_alternative<std::monostate>(payload)) return std::nullopt;
+  if (const T* v = std::get_if<T>(&payload)) return *v;
+  mismatch(held, wanted);
+}
+
+}  // namespace
+
+template <>
+Integer Value::as<Integer>() const {
+  return numeric_as<std::int16_t>(payload_, type_, "integer");
+}
+template <>
+UInt Value::as<UInt>() const {
+  return numeric_as<std::uint16_t>(payload_, type_, "uint");
+}
+template <>
+Long Value::as<Long>() const {
+  return numeric_as<std::int32_t>(payload_, type_, "long");
+}
+template <>
+ULong Value::as<ULong>() const {
+  return numeric_as<std::uint32_t>(payload_, type_, "ulong");
+}
+template <>
+Double Value::as<Double>() const {
+  return numeric_as<double>(payload_, type_, "double");
+}
+template <>
+Boolean Value::as<Boolean>() const {
+  return exact_as<bool>(payload_, type_, "boolean");
+}
+template <>
+Char Value::as<Char>() const {
+  return exact_as<char>(payload_, type_, "char");
+}
+template <>
+String Value::as<String>() const {
+  return exact_as<std::string>(payload_, type_, "string");
+}
+template <>
+Blob Value::as<Blob>() const {
+  return exact_as<std::vector<std::uint8_t>>(payload_, type_, "blob");
+}
+template <>
+NullableDate Value::as<NullableDate>() const {
+  return exact_as<Date>(payload_, type_, "date");
+}
+template <>
+NullableTime Value::as<NullableTime>() const {
+  return exact_as<Time>(payload_, type_, "time");
+}
+template <>
+NullableDateTime Value::as<NullableDateTime>() const {
+  return exact_as<DateTime>(payload_, type_, "datetime");
+}
+
+const ValueArray& Value::array() const {
+  if (auto* box = std::get_if<detail::Box<ValueArray>>(&payload_)) return **box;
+  mismatch(type_, "array");
+}
+ValueArray& Value::array() {
+  if (auto* box = std::get_if<detail::Box<ValueArray>>(&payload_)) return **box;
+  mismatch(type_, "array");
+}
+const Structure& Value::structure() const {
+  if (auto* box = std::get_if<detail::Box<Structure>>(&payload_)) return **box;
+  mismatch(type_, "structure");
+}
+Structure& Value::structure() {
+  if (auto* box = std::get_if<detail::Box<Structure>>(&payload_)) return **box;
+  mismatch(type_, "structure");
+}
+Object* Value::object() const {
+  if (is_null()) return nullptr;
+  if (auto* object = std::get_if<Object*>(&payload_)) return *object;
+  mismatch(type_, "object");
+}
+
+bool operator==(const Value& a, const Value& b) {
+  if (a.type_ != b.type_ || a.payload_.index() != b.payload_.index()) return false;
+  return std::visit(
+      [&](const auto& x) {
+        using X = std::decay_t<decltype(x)>;
+        const X& y = std::get<X>(b.payload_);
+        if constexpr (std::is_same_v<X, detail::Box<ValueArray>> ||
+                      std::is_same_v<X, detail::Box<Structure>>) {
+          return *x == *y;
+        } else if constexpr (std::is_same_v<X, std::monostate>) {
+          return true;
+        } else {
+          return x == y;
+        }
+      },
+      a.payload_);
+}
+
+}  // namespace runvex

@@ -1,0 +1,133 @@
+// Boxed values, 1-based arrays and structures.
+#include "runvex/value.h"
+
+#include <gtest/gtest.h>
+
+#include "runvex/structure.h"
+
+namespace runvex {
+namespace {
+
+TEST(ValueTest, EmptyIsNotATypedNull) {
+  Value empty;
+  Value null_long{Long()};
+  EXPECT_TRUE(empty.is_empty());
+  EXPECT_FALSE(null_long.is_empty());
+  EXPECT_TRUE(null_long.is_null());
+  EXPECT_EQ(null_long.type(), ValueType::Long);
+  EXPECT_NE(empty, null_long);
+  EXPECT_EQ(Value::null_of(ValueType::String), Value(String()));
+}
+
+TEST(ValueTest, NumbersConvertAsAnAssignmentDoes) {
+  EXPECT_EQ(Value(Double(-7.9)).as<Long>(), Long(-7));
+  EXPECT_EQ(Value(Long(70000)).as<Integer>(), Integer(70000 - 65536));
+  EXPECT_EQ(Value(Long(-1)).as<ULong>(), ULong(4294967295u));
+  EXPECT_EQ(Value(ULong(4294967295u)).as<Long>(), Long(-1));
+  EXPECT_EQ(Value(Integer(5)).as<Double>(), Double(5.0));
+  EXPECT_EQ(Value(Long()).as<Integer>(), Integer());
+  EXPECT_EQ(Value().as<String>(), String());
+}
+
+TEST(ValueTest, OtherMismatchesFailTheRoutine) {
+  EXPECT_THROW(Value("12").as<Long>(), RoutineFailed);
+  EXPECT_THROW(Value(Long(1)).as<String>(), RoutineFailed);
+  EXPECT_THROW(Value(Boolean(true)).as<Long>(), RoutineFailed);
+  EXPECT_THROW(Value(Long(1)).array(), RoutineFailed);
+}
+
+TEST(ValueTest, ArraysCopyDeeply) {
+  Value a(ValueArray(std::vector<Value>{Value(Long(1)), Value("x")}));
+  Value b = a;
+  b.array().set(Long(1), Value(Long(9)));
+  EXPECT_EQ(a.array().get(Long(1)), Value(Long(1)));
+  EXPECT_EQ(b.array().get(Long(1)), Value(Long(9)));
+  EXPECT_NE(a, b);
+}
+
+class ArrayTest : public ::testing::Test {
+ protected:
+  // Records each error and answers as the test says.
+  std::vector<RuntimeError> errors_;
+  bool handled_ = false;
+  ScopedErrorHandler handler_{[this](RuntimeError code) {
+    errors_.push_back(code);
+    return handled_;
+  }};
+};
+
+TEST_F(ArrayTest, IndexedFromOneAndGrowsOnWritePastTheEnd) {
+  Array<Long> words;
+  words.set(Long(3), Long(7));
+  EXPECT_EQ(words.upper_bound(), 3);
+  EXPECT_EQ(words.get(Long(1)), Long(0));  // new elements hold 0, not null
+  EXPECT_EQ(words.get(Long(3)), Long(7));
+  EXPECT_TRUE(errors_.empty());
+}
+
+struct BadIndexCase {
+  const char* name;
+  Long index;
+  bool bounded;
+  bool writing;
+  RuntimeError expected;
+};
+
+class ArrayBadIndexTest : public ArrayTest, public ::testing::WithParamInterface<BadIndexCase> {};
+
+TEST_P(ArrayBadIndexTest, RaisesAndEndsTheRoutineUnlessHandled) {
+  const BadIndexCase& c = GetParam();
+  Array<Long> array = c.bounded ? Array<Long>::bounded(2) : Array<Long>(std::vector<Long>{1, 2});
+  auto access = [&] {
+    if (c.writing) {
+      array.set(c.index, Long(5));
+    } else {
+      (void)array.get(c.index);
+    }
+  };
+  EXPECT_THROW(access(), RoutineFailed);
+  handled_ = true;
+  EXPECT_NO_THROW(access());
+  EXPECT_EQ(errors_, (std::vector<RuntimeError>{c.expected, c.expected}));
+  EXPECT_EQ(array.upper_bound(), 2);  // nothing grew, nothing was written
+  EXPECT_NE(array.get(Long(1)), Long(5));
+  EXPECT_NE(array.get(Long(2)), Long(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArrayBadIndexTest,
+    ::testing::Values(
+        BadIndexCase{"zero", Long(0), false, true, RuntimeError::array_index_out_of_bounds},
+        BadIndexCase{"negative", Long(-1), false, false, RuntimeError::array_index_out_of_bounds},
+        BadIndexCase{"null", Long(), false, true, RuntimeError::null_array_index},
+        BadIndexCase{"read_past_end", Long(3), false, false,
+                     RuntimeError::array_index_out_of_bounds},
+        BadIndexCase{"bounded_write_past_end", Long(3), true, true,
+                     RuntimeError::array_index_out_of_bounds}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StructureTest, MembersStartAtTheirInitialValues) {
+  auto inner = std::make_shared<const TypeDefinition>(TypeDefinition{
+      "structure", "s_inner", {{"flag", scalar_type(ValueType::Boolean), {}}}, ValueType::Structure});
+  auto outer = std::make_shared<const TypeDefinition>(TypeDefinition{
+      "structure",
+      "s_outer",
+      {{"count", scalar_type(ValueType::Long), {}},
+       {"name", scalar_type(ValueType::Char), {{1, 20}}},
+       {"parts", inner, {{1, 3}}}},
+      ValueType::Structure});
+  Structure record(outer);
+  EXPECT_EQ(record.member("count"), Value(Long(0)));
+  EXPECT_EQ(record.member("name").array().upper_bound(), 20);
+  EXPECT_TRUE(record.member("name").array().is_bounded());
+  EXPECT_EQ(record.member("parts").array().get(Long(3)).structure().member("flag"),
+            Value(Boolean(false)));
+  EXPECT_THROW(record.member("missing"), RoutineFailed);
+
+  Structure copy = record;  // a structure passed by value is a copy
+  copy.member("count") = Value(Long(4));
+  EXPECT_EQ(record.member("count"), Value(Long(0)));
+}
+
+}  // namespace
+}  // namespace runvex
