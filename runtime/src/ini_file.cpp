@@ -1,1 +1,115 @@
-// placeholder
+// Reading values from Windows profile (.ini) files.
+#include "runvex/ini_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "runvex/file_system.h"
+
+namespace runvex {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The whole content of a regular file; nullopt when it cannot be opened or read. The
+// file is opened non-blocking so that a FIFO named by mistake cannot hang the caller.
+std::optional<std::string> read_regular_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> content;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    content.emplace();
+    char buffer[8192];
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        content->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0) {
+        break;
+      } else if (errno != EINTR) {
+        content.reset();
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  return content;
+}
+
+// The value of `key` in the first section named `section`, as Windows would return it.
+std::optional<std::string> find_value(std::string_view text, std::string_view section,
+                                      std::string_view key) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+
+  bool in_section = false;
+  bool section_seen = false;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    line = trim_blanks(line);
+    if (line.empty() || line.front() == ';') continue;
+
+    if (line.front() == '[') {
+      const std::size_t close = line.find(']');
+      if (close == std::string_view::npos) continue;  // not a section header
+      // Windows searches only the first section of a name; a repeat is never reached.
+      if (section_seen) return std::nullopt;
+      in_section = equal_ignoring_case(trim_blanks(line.substr(1, close - 1)), section);
+      section_seen = in_section;
+      continue;
+    }
+    if (!in_section) continue;
+
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    if (!equal_ignoring_case(trim_blanks(line.substr(0, equals)), key)) continue;
+    std::string_view value = trim_blanks(line.substr(equals + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+    }
+    return std::string(value);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+String read_ini_value(const String& file, const String& section, const String& key,
+                      const String& default_value) {
+  if (!file || !section || !key || !default_value) return std::nullopt;
+  const std::optional<std::string> text = read_regular_file(native_path(*file));
+  if (!text) return default_value;
+  std::optional<std::string> value = find_value(*text, *section, *key);
+  if (!value) return default_value;
+  return std::move(*value);
+}
+
+}  // namespace runvex

@@ -1,1 +1,454 @@
-// placeholder
+// The runtime's registry: typed values under key paths in one text file, replaced atomically.
+#include "runvex/registry_store.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace runvex {
+
+namespace {
+
+constexpr std::string_view kStringKind = "string";
+constexpr std::string_view kTempInfix = ".tmp-";
+constexpr std::string_view kTempSuffix = "XXXXXX";
+constexpr std::string_view kHeader = "; runvex registry store";
+
+// --- Small helpers -----------------------------------------------------------------------
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim_blanks(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Closes a file descriptor when it goes out of scope.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int get() const { return fd_; }
+  // Closes now and reports whether close succeeded (it may report a deferred write error).
+  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+ private:
+  int fd_;
+};
+
+detail::RegistryWriteHook& write_hook() {
+  static detail::RegistryWriteHook hook;
+  return hook;
+}
+
+// The errno value the test hook injects before `step`; 0 to go on.
+int injected_error(detail::RegistryWriteStep step) {
+  const detail::RegistryWriteHook& hook = write_hook();
+  return hook ? hook(step) : 0;
+}
+
+// --- Location ------------------------------------------------------------------------------
+
+std::optional<std::string> store_path() {
+  const char* explicit_path = std::getenv("RUNVEX_REGISTRY");
+  if (explicit_path != nullptr && *explicit_path != '\0') return std::string(explicit_path);
+  const char* config_home = std::getenv("XDG_CONFIG_HOME");
+  if (config_home != nullptr && config_home[0] == '/') {
+    return std::string(config_home) + "/runvex/registry";
+  }
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0') return std::string(home) + "/.config/runvex/registry";
+  return std::nullopt;
+}
+
+// --- Reading -------------------------------------------------------------------------------
+
+struct StoreFile {
+  std::string text;
+  std::optional<mode_t> mode;  // empty when there is no store yet
+};
+
+// The store's content; an empty StoreFile when it does not exist; nullopt when it exists
+// but cannot be read, so that a write never replaces a store it could not read.
+std::optional<StoreFile> read_store(const std::string& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return StoreFile{};
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  StoreFile store;
+  store.mode = info.st_mode & 07777;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n > 0) {
+      store.text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return store;
+    } else if (errno != EINTR) {
+      return std::nullopt;
+    }
+  }
+}
+
+// --- Format --------------------------------------------------------------------------------
+
+// One line of the store, with what it means when it is understood.
+struct Line {
+  enum class Kind { other, key, value };
+  Kind kind = Kind::other;
+  std::string text;      // as in the file, without the line end
+  std::string key_path;  // Kind::key
+  std::string name;      // Kind::value
+  std::string kind_tag;  // Kind::value: "string" or another kind this runtime does not know
+  std::string data;      // Kind::value of kind "string": the value
+};
+
+std::string quote(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      default:
+        out += c;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+// Reads a quoted string starting at `pos`; on success `pos` is just past the closing quote.
+bool parse_quoted(std::string_view line, std::size_t& pos, std::string& out) {
+  if (pos >= line.size() || line[pos] != '"') return false;
+  ++pos;
+  out.clear();
+  while (pos < line.size()) {
+    const char c = line[pos++];
+    if (c == '"') return true;
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (pos >= line.size()) return false;
+    switch (line[pos++]) {
+      case '\\':
+        out += '\\';
+        break;
+      case '"':
+        out += '"';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+bool is_kind_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+Line parse_line(std::string_view text) {
+  Line line;
+  line.text = text;
+  // A store edited on Windows may have CRLF line ends; our own CRs are always escaped.
+  if (text.ends_with('\r')) text.remove_suffix(1);
+  const std::string_view body = trim_blanks(text);
+  if (body.size() >= 2 && body.front() == '[' && body.back() == ']') {
+    line.kind = Line::Kind::key;
+    line.key_path = body.substr(1, body.size() - 2);
+    return line;
+  }
+  std::size_t pos = 0;
+  std::string name;
+  if (!parse_quoted(body, pos, name)) return line;
+  while (pos < body.size() && is_blank(body[pos])) ++pos;
+  if (pos >= body.size() || body[pos] != '=') return line;
+  ++pos;
+  while (pos < body.size() && is_blank(body[pos])) ++pos;
+  const std::size_t tag_begin = pos;
+  while (pos < body.size() && is_kind_char(body[pos])) ++pos;
+  if (pos == tag_begin || pos >= body.size() || body[pos] != ':') return line;
+  const std::string_view tag = body.substr(tag_begin, pos - tag_begin);
+  ++pos;
+  if (tag == kStringKind) {
+    std::string data;
+    if (!parse_quoted(body, pos, data) || pos != body.size()) return line;
+    line.data = std::move(data);
+  }
+  line.kind = Line::Kind::value;
+  line.name = std::move(name);
+  line.kind_tag = tag;
+  return line;
+}
+
+std::vector<Line> parse_store(std::string_view text) {
+  std::vector<Line> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    lines.push_back(parse_line(text.substr(0, end)));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return lines;
+}
+
+std::string render_store(const std::vector<Line>& lines) {
+  std::string text;
+  for (const Line& line : lines) {
+    text += line.text;
+    text += '\n';
+  }
+  return text;
+}
+
+bool is_blank_line(const Line& line) {
+  std::string_view text = line.text;
+  if (text.ends_with('\r')) text.remove_suffix(1);
+  return trim_blanks(text).empty();
+}
+
+Line key_line(std::string_view key_path) {
+  Line line;
+  line.kind = Line::Kind::key;
+  line.key_path = key_path;
+  line.text = "[" + std::string(key_path) + "]";
+  return line;
+}
+
+Line string_value_line(std::string_view name, std::string_view data) {
+  Line line;
+  line.kind = Line::Kind::value;
+  line.name = name;
+  line.kind_tag = kStringKind;
+  line.data = data;
+  line.text = quote(name) + "=" + std::string(kStringKind) + ":" + quote(data);
+  return line;
+}
+
+// The index of the first line of value `name` under any key line of path `key`.
+std::optional<std::size_t> find_value(const std::vector<Line>& lines, std::string_view key,
+                                      std::string_view name) {
+  bool in_key = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& line = lines[i];
+    if (line.kind == Line::Kind::key) {
+      in_key = equal_ignoring_case(line.key_path, key);
+    } else if (in_key && line.kind == Line::Kind::value && equal_ignoring_case(line.name, name)) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+// Sets the string value `name` of `key` in `lines`, keeping every other line as it is.
+void put_string_value(std::vector<Line>& lines, std::string_view key, std::string_view name,
+                      std::string_view data) {
+  if (const std::optional<std::size_t> found = find_value(lines, key, name)) {
+    lines[*found] = string_value_line(lines[*found].name, data);  // keeps the first spelling
+    return;
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].kind != Line::Kind::key || !equal_ignoring_case(lines[i].key_path, key)) continue;
+    // After the key's last non-blank line, so that blank lines between keys stay between.
+    std::size_t last = i;
+    for (std::size_t j = i + 1; j < lines.size() && lines[j].kind != Line::Kind::key; ++j) {
+      if (!is_blank_line(lines[j])) last = j;
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                 string_value_line(name, data));
+    return;
+  }
+  if (lines.empty()) {
+    lines.emplace_back();
+    lines.back().text = kHeader;
+  }
+  if (!is_blank_line(lines.back())) lines.push_back(Line{});
+  lines.push_back(key_line(key));
+  lines.push_back(string_value_line(name, data));
+}
+
+// --- Writing -------------------------------------------------------------------------------
+
+bool make_directories(const std::filesystem::path& dir) {
+  if (::mkdir(dir.c_str(), 0700) == 0) return true;
+  if (errno == ENOENT) {
+    const std::filesystem::path parent = dir.parent_path();
+    if (parent.empty() || parent == dir || !make_directories(parent)) return false;
+    if (::mkdir(dir.c_str(), 0700) == 0) return true;
+  }
+  if (errno != EEXIST) return false;
+  struct stat info {};
+  return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Removes temporary files that a crashed writer left beside the store. Only called while
+// holding the folder's lock, so no live writer's temporary file is among them.
+void remove_stale_temps(int dir_fd, const std::string& base) {
+  const int scan_fd = ::dup(dir_fd);
+  if (scan_fd < 0) return;
+  DIR* dir = ::fdopendir(scan_fd);
+  if (dir == nullptr) {
+    ::close(scan_fd);
+    return;
+  }
+  const std::string prefix = base + std::string(kTempInfix);
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.starts_with(prefix) && name.size() == prefix.size() + kTempSuffix.size()) {
+      stale.emplace_back(name);
+    }
+  }
+  ::closedir(dir);
+  for (const std::string& name : stale) ::unlinkat(dir_fd, name.c_str(), 0);
+}
+
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Fails the step with the injected errno, if any.
+bool step_allowed(detail::RegistryWriteStep step) {
+  if (const int error = injected_error(step)) {
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
+// Writes `text` to a new temporary file in the folder and renames it over `path`. On
+// failure the temporary file is removed and `path` is untouched.
+bool replace_file(const std::filesystem::path& path, std::string_view text,
+                  std::optional<mode_t> mode) {
+  using detail::RegistryWriteStep;
+  if (!step_allowed(RegistryWriteStep::create_temp)) return false;
+  std::string temp = path.string() + std::string(kTempInfix) + std::string(kTempSuffix);
+  UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  const bool written = (!mode || ::fchmod(fd.get(), *mode) == 0) &&
+                       step_allowed(RegistryWriteStep::write_temp) && write_all(fd.get(), text) &&
+                       step_allowed(RegistryWriteStep::sync_temp) && ::fsync(fd.get()) == 0 &&
+                       fd.close() && step_allowed(RegistryWriteStep::replace) &&
+                       ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!written) ::unlink(temp.c_str());
+  return written;
+}
+
+std::mutex& store_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+Long registry_get_value(const String& key, const String& value_name, RegistryValueKind kind,
+                        String& value) {
+  if (!key || !value_name || kind != RegistryValueKind::string) return -1;
+  const std::optional<std::string> path = store_path();
+  if (!path) return -1;
+  const std::optional<StoreFile> store = read_store(*path);
+  if (!store || !store->mode) return -1;
+  const std::vector<Line> lines = parse_store(store->text);
+  const std::optional<std::size_t> found = find_value(lines, *key, *value_name);
+  if (!found || lines[*found].kind_tag != kStringKind) return -1;
+  value = lines[*found].data;
+  return 1;
+}
+
+Long registry_set_value(const String& key, const String& value_name, RegistryValueKind kind,
+                        const String& value) {
+  if (!key || !value_name || !value || kind != RegistryValueKind::string) return -1;
+  if (key->empty() || key->find_first_of("\r\n") != std::string::npos) return -1;
+  const std::optional<std::string> location = store_path();
+  if (!location) return -1;
+  const std::filesystem::path path = *location;
+  const std::string base = path.filename().string();
+  if (base.empty()) return -1;
+  std::filesystem::path dir = path.parent_path();
+  if (dir.empty()) dir = ".";
+
+  // One writer at a time: the mutex within this process, the folder's lock between
+  // processes. Where the file system refuses the lock, writes still replace the file
+  // atomically, but stale temporary files are left alone.
+  const std::lock_guard<std::mutex> guard(store_mutex());
+  if (!make_directories(dir)) return -1;
+  UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir_fd.get() < 0) return -1;
+  int locked;
+  do {
+    locked = ::flock(dir_fd.get(), LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  if (locked == 0) remove_stale_temps(dir_fd.get(), base);
+
+  const std::optional<StoreFile> store = read_store(path);
+  if (!store) return -1;
+  std::vector<Line> lines = parse_store(store->text);
+  put_string_value(lines, *key, *value_name, *value);
+  if (!replace_file(path, render_store(lines), store->mode)) return -1;
+  // The rename is durable only once the folder is synced.
+  if (::fsync(dir_fd.get()) != 0) return -1;
+  return 1;
+}
+
+namespace detail {
+
+void set_registry_write_hook(RegistryWriteHook hook) { write_hook() = std::move(hook); }
+
+}  // namespace detail
+
+}  // namespace runvex
