@@ -1,0 +1,32 @@
+// nvo_sizeof's table of functions for dynamic calls, and its registration export.
+#include <runvex/class_builder.h>
+#include <runvex/library_export.h>
+
+#include "nvo_sizeof/nvo_sizeof.h"
+
+namespace morvane {
+namespace {
+
+template <class T>
+using SizeOf = runvex::Long (nvo_sizeof::*)(T);
+
+// of_sizeof_vars takes member definitions, which only C++ code obtains (from the
+// runtime's reflection); a dynamic caller sizes a record with of_sizeof_struct.
+runvex::ClassInfo nvo_sizeof_class() {
+  return runvex::ClassBuilder<nvo_sizeof>("nvo_sizeof")
+      .function("of_sizeof", SizeOf<runvex::Long>(&nvo_sizeof::of_sizeof))
+      .function("of_sizeof", SizeOf<runvex::ULong>(&nvo_sizeof::of_sizeof))
+      .function("of_sizeof", SizeOf<runvex::Integer>(&nvo_sizeof::of_sizeof))
+      .function("of_sizeof", SizeOf<runvex::UInt>(&nvo_sizeof::of_sizeof))
+      .function("of_sizeof", SizeOf<runvex::Char>(&nvo_sizeof::of_sizeof))
+      .function("of_sizeof", SizeOf<runvex::String>(&nvo_sizeof::of_sizeof))
+      .function("of_sizeof", SizeOf<runvex::Boolean>(&nvo_sizeof::of_sizeof))
+      .function("of_sizeof_values", &nvo_sizeof::of_sizeof_values)
+      .function("of_sizeof_struct", &nvo_sizeof::of_sizeof_struct)
+      .build();
+}
+
+}  // namespace
+}  // namespace morvane
+
+RUNVEX_EXPORT_CLASS(morvane, nvo_sizeof, morvane::nvo_sizeof_class())

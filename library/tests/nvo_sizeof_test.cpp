@@ -1,0 +1,215 @@
+// nvo_sizeof: sizes of scalars, lists of values and records, the one "SizeOf error"
+// box for an unsupported member, and the class through the dynamic boundary.
+#include "nvo_sizeof/nvo_sizeof.h"
+
+#include <gtest/gtest.h>
+#include <runvex/reflection.h>
+#include <runvex/runtime.h>
+#include <runvex/scripted_ui.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace morvane {
+namespace {
+
+using runvex::DimensionDefinition;
+using runvex::Long;
+using runvex::MemberDefinition;
+using runvex::Structure;
+using runvex::TypeDefinition;
+using runvex::TypeDefinitionRef;
+using runvex::Value;
+using runvex::ValueArray;
+using runvex::ValueType;
+
+TypeDefinitionRef record(std::string class_name, std::vector<MemberDefinition> members) {
+  return std::make_shared<const TypeDefinition>(
+      TypeDefinition{"structure", std::move(class_name), std::move(members), ValueType::Structure});
+}
+
+MemberDefinition member(TypeDefinitionRef type, std::vector<std::int32_t> upper_bounds = {}) {
+  std::vector<DimensionDefinition> dimensions;
+  for (std::int32_t upper : upper_bounds) dimensions.push_back(DimensionDefinition{1, upper});
+  return MemberDefinition{"m", std::move(type), std::move(dimensions)};
+}
+
+MemberDefinition member(ValueType type, std::vector<std::int32_t> upper_bounds = {}) {
+  return member(runvex::scalar_type(type), std::move(upper_bounds));
+}
+
+// A scalar type the runtime reports under one of the other names callers may meet.
+MemberDefinition member_named(const char* type_name, std::int32_t upper_bound = 0) {
+  auto type = std::make_shared<const TypeDefinition>(
+      TypeDefinition{type_name, type_name, {}, ValueType::Empty});
+  return member(type,
+                upper_bound ? std::vector<std::int32_t>{upper_bound} : std::vector<std::int32_t>{});
+}
+
+class NvoSizeofTest : public ::testing::Test {
+ protected:
+  Long size_of(const TypeDefinitionRef& type) { return sizeof_->of_sizeof_struct(Structure(type)); }
+  std::size_t boxes() const { return ui_.message_boxes().size(); }
+
+  runvex::ScriptedUi ui_;
+  runvex::ScopedUi installed_{ui_};
+  runvex::Ref<nvo_sizeof> sizeof_ = runvex::create<nvo_sizeof>();
+};
+
+TEST_F(NvoSizeofTest, ScalarSizesIgnoreTheValue) {
+  nvo_sizeof& s = *sizeof_;
+  EXPECT_EQ(s.of_sizeof(Long(7)), 4);
+  EXPECT_EQ(s.of_sizeof(runvex::ULong(7)), 4);
+  EXPECT_EQ(s.of_sizeof(runvex::Integer(7)), 2);
+  EXPECT_EQ(s.of_sizeof(runvex::UInt(7)), 2);
+  EXPECT_EQ(s.of_sizeof(runvex::Char('x')), 1);
+  EXPECT_EQ(s.of_sizeof(runvex::String(std::string(1000, 'x'))), 4);
+  EXPECT_EQ(s.of_sizeof(runvex::Boolean(true)), 1);
+  EXPECT_EQ(s.of_sizeof(Long()), 4);
+  EXPECT_EQ(s.of_sizeof(runvex::String()), 4);
+  EXPECT_EQ(s.of_sizeof(runvex::Boolean()), 1);
+}
+
+TEST_F(NvoSizeofTest, ListOfValuesCountsSupportedTypesOnly) {
+  TypeDefinitionRef point = record("s_point", {member(ValueType::Long)});
+  runvex::Ref<nvo_sizeof> object = runvex::create<nvo_sizeof>();
+  struct Case {
+    const char* what;
+    std::vector<Value> values;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"empty", {}, 0},
+      {"one of each",
+       {Value(Long(1)), Value(runvex::Integer(1)), Value(runvex::Char('a')), Value("abc"),
+        Value(runvex::Boolean(true))},
+       12},
+      {"unsigned", {Value(runvex::ULong(1)), Value(runvex::UInt(1))}, 6},
+      {"nulls count by their type", {Value(Long()), Value(runvex::String())}, 8},
+      {"no fixed size",
+       {Value(runvex::Double(1.5)), Value(runvex::NullableDate(runvex::Date{})),
+        Value(runvex::NullableDateTime(runvex::DateTime{})),
+        Value(runvex::Blob(std::vector<std::uint8_t>(64))), Value(Structure(point)),
+        Value(static_cast<runvex::Object*>(object.get())), Value(ValueArray()), Value()},
+       0},
+      {"mixed", {Value(runvex::Double(1.0)), Value(Long(1)), Value(Structure(point))}, 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sizeof_->of_sizeof_values(ValueArray(c.values)), c.expected) << c.what;
+  }
+  EXPECT_EQ(boxes(), 0u);
+}
+
+TEST_F(NvoSizeofTest, RecordSizesArePlainSums) {
+  struct Case {
+    const char* what;
+    std::vector<MemberDefinition> members;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"no data members", {}, 0},
+      {"char then long: no alignment", {member(ValueType::Char), member(ValueType::Long)}, 5},
+      {"every supported type",
+       {member(ValueType::Long), member(ValueType::ULong), member(ValueType::Integer),
+        member(ValueType::UInt), member(ValueType::Char), member(ValueType::String)},
+       17},
+      {"char array of 20", {member(ValueType::Char, {20})}, 20},
+      {"two dimensions count the first upper bound", {member(ValueType::Integer, {3, 5})}, 6},
+      {"string array", {member(ValueType::String, {8})}, 32},
+      {"the runtime's other names",
+       {member_named("unsignedlong"), member_named("int"), member_named("unsignedint"),
+        member_named("unsignedinteger", 2), member_named("character", 3)},
+       15},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(size_of(record("s_case", c.members)), c.expected) << c.what;
+  }
+  EXPECT_EQ(boxes(), 0u);
+}
+
+TEST_F(NvoSizeofTest, NestedRecordsCountTimesTheirElements) {
+  TypeDefinitionRef inner = record("s_inner", {member(ValueType::Char), member(ValueType::Long)});
+  TypeDefinitionRef middle = record("s_middle", {member(inner, {3}), member(ValueType::Integer)});
+  TypeDefinitionRef outer = record("s_outer", {member(middle, {2}), member(inner)});
+  EXPECT_EQ(size_of(middle), 3 * 5 + 2);
+  EXPECT_EQ(size_of(outer), 2 * 17 + 5);
+  EXPECT_EQ(boxes(), 0u);
+}
+
+TEST_F(NvoSizeofTest, UnsupportedMemberShowsOneBoxAndGivesMinusOne) {
+  TypeDefinitionRef bad_inner = record("s_bad", {member(ValueType::Long), member(ValueType::Blob)});
+  struct Case {
+    const char* what;
+    TypeDefinitionRef type;
+  };
+  const Case cases[] = {
+      {"boolean member", record("s_flag", {member(ValueType::Char), member(ValueType::Boolean)})},
+      {"only member unsupported", record("s_real", {member(ValueType::Double)})},
+      {"the rest is not examined",
+       record("s_two", {member(ValueType::Date), member(ValueType::Object)})},
+      {"nested two levels down",
+       record("s_outer",
+              {member(ValueType::Long), member(record("s_mid", {member(bad_inner, {4})}), {2}),
+               member(ValueType::Boolean)})},
+  };
+  for (const Case& c : cases) {
+    std::size_t before = boxes();
+    EXPECT_EQ(size_of(c.type), -1) << c.what;
+    ASSERT_EQ(boxes(), before + 1) << c.what;
+    const runvex::ScriptedUi::MessageBoxShown& box = ui_.message_boxes().back();
+    EXPECT_EQ(box.title, "SizeOf error");
+    EXPECT_EQ(box.text, "Type is not supported, possibly variable sized or object type!");
+    EXPECT_EQ(box.icon, runvex::MessageIcon{1});
+    EXPECT_EQ(box.buttons, runvex::MessageButtons{0});
+  }
+}
+
+TEST_F(NvoSizeofTest, MemberListsSkipTheirFirstEntry) {
+  TypeDefinitionRef pair = record("s_pair", {member(ValueType::Long), member(ValueType::Char)});
+  EXPECT_EQ(sizeof_->of_sizeof_vars(runvex::member_list(pair)), 5);
+  // A hand-made list: whatever stands first is not counted, even a supported type.
+  runvex::Array<MemberDefinition> list(
+      {member(ValueType::Long), member(ValueType::String), member(ValueType::UInt, {3})});
+  EXPECT_EQ(sizeof_->of_sizeof_vars(list), 10);
+  // An unassigned (null) list arrives empty.
+  EXPECT_EQ(sizeof_->of_sizeof_vars({}), 0);
+  EXPECT_EQ(boxes(), 0u);
+}
+
+// A program that loads the library reaches every overload by the type it passes.
+TEST_F(NvoSizeofTest, ThroughTheDynamicBoundary) {
+  runvex::Runtime runtime;
+  std::string error;
+  ASSERT_TRUE(runtime.load_library(MORVANE_LIBRARY, &error)) << error;
+  runvex::Object* object = runtime.create("nvo_sizeof");
+  ASSERT_NE(object, nullptr);
+
+  auto call = [&](const char* function, Value argument) {
+    std::vector<Value> arguments{std::move(argument)};
+    runvex::CallResult result = runtime.call(object, function, arguments);
+    EXPECT_TRUE(result) << result.failure;
+    return result.value.as<Long>();
+  };
+  EXPECT_EQ(call("of_sizeof", Value(Long(1))), 4);
+  EXPECT_EQ(call("of_sizeof", Value(runvex::ULong(1))), 4);
+  EXPECT_EQ(call("of_sizeof", Value(runvex::Integer(1))), 2);
+  EXPECT_EQ(call("of_sizeof", Value(runvex::UInt(1))), 2);
+  EXPECT_EQ(call("of_sizeof", Value(runvex::Char('a'))), 1);
+  EXPECT_EQ(call("OF_SIZEOF", Value(runvex::String())), 4);
+  EXPECT_EQ(call("of_sizeof", Value(runvex::Boolean(false))), 1);
+  EXPECT_EQ(call("of_sizeof_values",
+                 Value(ValueArray({Value(Long(1)), Value("x"), Value(runvex::Double(2.0))}))),
+            8);
+  EXPECT_EQ(call("of_sizeof_struct", Value(Structure(record("s_x", {member(ValueType::Char, {20}),
+                                                                    member(ValueType::Long)})))),
+            24);
+  EXPECT_EQ(
+      call("of_sizeof_struct", Value(Structure(record("s_flag", {member(ValueType::Boolean)})))),
+      -1);
+  EXPECT_EQ(boxes(), 1u);
+  EXPECT_TRUE(runtime.destroy(object));
+}
+
+}  // namespace
+}  // namespace morvane

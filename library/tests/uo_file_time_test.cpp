@@ -1,0 +1,400 @@
+// uo_file_time: file times set and read back as local date-times in two time zones and
+// across daylight-saving changes, wildcard look-ups, what failures leave, and the class
+// through the dynamic boundary.
+#include "uo_file_time/uo_file_time.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <runvex/runtime.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace morvane {
+namespace {
+
+using runvex::Date;
+using runvex::DateTime;
+using runvex::NullableDateTime;
+using runvex::String;
+using runvex::Time;
+using Externals = uo_file_time::ExternalFunctions;
+
+// A folder made with mkdtemp, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "uo_file_time-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+  std::string touch(const std::string& name) const {
+    std::ofstream(*this / name) << name;
+    return *this / name;
+  }
+
+  // Whether the folder's file system keeps user extended attributes, where the
+  // creation time is kept.
+  bool keeps_user_attributes() const {
+    const std::string probe = touch(".probe");
+    const bool kept = ::setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
+    std::filesystem::remove(probe);
+    return kept;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The process's time zone for the life of a scope.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~ScopedTimeZone() {
+    if (old_) {
+      ::setenv("TZ", old_->c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+DateTime at(int year, int month, int day, int hour, int minute, int second, int millisecond = 0) {
+  return DateTime{Date{year, month, day}, Time{hour, minute, second, millisecond * 1000}};
+}
+
+// The instant that a local wall time (not repeated, not skipped) names in the current zone.
+time_t local_instant(const DateTime& t) {
+  struct tm broken_down {};
+  broken_down.tm_year = t.date.year - 1900;
+  broken_down.tm_mon = t.date.month - 1;
+  broken_down.tm_mday = t.date.day;
+  broken_down.tm_hour = t.time.hour;
+  broken_down.tm_min = t.time.minute;
+  broken_down.tm_sec = t.time.second;
+  broken_down.tm_isdst = -1;
+  return ::mktime(&broken_down);
+}
+
+struct FileTimes {
+  NullableDateTime creation;
+  NullableDateTime last_access;
+  NullableDateTime last_write;
+  friend bool operator==(const FileTimes&, const FileTimes&) = default;
+};
+
+// Calls that matter to a test, in order, and a place to make one of them fail.
+class Recorder {
+ public:
+  Externals wrap(Externals real = Externals::system()) {
+    Externals x = real;
+    x.FindFirstFileA = [this, real](const String& path, winapi::s_win32_find_data& data) {
+      std::uint32_t search = real.FindFirstFileA(path, data);
+      log.push_back(search == 4294967295u ? "FindFirstFileA failed" : "FindFirstFileA");
+      return search;
+    };
+    x.FindClose = [this, real](std::uint32_t search) {
+      log.push_back(real.FindClose(search) ? "FindClose" : "FindClose failed");
+      return true;
+    };
+    x.FileTimeToSystemTime = [this, real](const winapi::s_filetime& file_time,
+                                          winapi::s_systemtime& system_time) {
+      if (++conversions == fail_conversion) return false;
+      return real.FileTimeToSystemTime(file_time, system_time);
+    };
+    x.SystemTimeToFileTime = [this, real](const winapi::s_systemtime& system_time,
+                                          winapi::s_filetime& file_time) {
+      system_times.push_back(system_time);
+      return real.SystemTimeToFileTime(system_time, file_time);
+    };
+    x.CreateFileA = [this, real](const String& path, std::uint32_t access, std::uint32_t share,
+                                 const winapi::s_security_attributes* attributes,
+                                 std::uint32_t disposition, std::uint32_t flags,
+                                 std::int32_t template_file) {
+      EXPECT_EQ(access, 0x40000000u);
+      EXPECT_EQ(share, 3u);
+      EXPECT_EQ(attributes->length, 12u);
+      EXPECT_EQ(attributes->security_descriptor, 0u);
+      EXPECT_EQ(disposition, 3u);
+      EXPECT_EQ(flags, 32u);
+      std::int32_t file =
+          real.CreateFileA(path, access, share, attributes, disposition, flags, template_file);
+      log.push_back(file > 0 ? "CreateFileA" : "CreateFileA failed");
+      return file;
+    };
+    x.SetFileTime = [this, real](std::int32_t file, const winapi::s_filetime* creation,
+                                 const winapi::s_filetime* last_access,
+                                 const winapi::s_filetime* last_write) {
+      log.push_back("SetFileTime");
+      return !refuse_set_file_time && real.SetFileTime(file, creation, last_access, last_write);
+    };
+    x.CloseHandle = [this, real](std::int32_t handle) {
+      log.push_back(real.CloseHandle(handle) ? "CloseHandle" : "CloseHandle failed");
+      return true;
+    };
+    return x;
+  }
+
+  std::vector<std::string> log;
+  std::vector<winapi::s_systemtime> system_times;
+  int conversions = 0;
+  int fail_conversion = 0;  // the n-th FileTimeToSystemTime fails; 0 for none
+  bool refuse_set_file_time = false;
+};
+
+class UoFileTimeTest : public ::testing::Test {
+ protected:
+  FileTimes get(const std::string& path, bool& answer, FileTimes times = {}) {
+    runvex::Ref<uo_file_time> object = runvex::create<uo_file_time>(recorder.wrap());
+    answer = object->of_get_file_time(path, times.creation, times.last_access, times.last_write)
+                 .value_or(false);
+    return times;
+  }
+  bool set(const std::string& path, const FileTimes& times) {
+    runvex::Ref<uo_file_time> object = runvex::create<uo_file_time>(recorder.wrap());
+    return object->of_set_file_time(path, times.creation, times.last_access, times.last_write)
+        .value_or(false);
+  }
+
+  TempFolder folder;
+  Recorder recorder;
+};
+
+struct ZoneCase {
+  const char* zone;
+  FileTimes set;  // milliseconds in what is set are dropped
+};
+
+void PrintTo(const ZoneCase& c, std::ostream* out) { *out << c.zone; }
+
+class UoFileTimeZoneTest : public UoFileTimeTest, public ::testing::WithParamInterface<ZoneCase> {};
+
+TEST_P(UoFileTimeZoneTest, TimesSetReadBackEqualToTheSecond) {
+  const ZoneCase& c = GetParam();
+  ScopedTimeZone zone(c.zone);
+  const std::string path = folder.touch("file");
+  ASSERT_TRUE(set(path, c.set));
+  EXPECT_EQ(recorder.log, (std::vector<std::string>{"CreateFileA", "SetFileTime", "CloseHandle"}));
+
+  auto whole_seconds = [](NullableDateTime t) {
+    t->time.microsecond = 0;
+    return t;
+  };
+  bool answer = false;
+  FileTimes read = get(path, answer);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(read.last_access, whole_seconds(c.set.last_access));
+  EXPECT_EQ(read.last_write, whole_seconds(c.set.last_write));
+
+  // The file holds the instants that the wall times name in this zone.
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtim.tv_sec, local_instant(*c.set.last_write));
+  EXPECT_EQ(info.st_mtim.tv_nsec, 0);
+  EXPECT_EQ(info.st_atim.tv_sec, local_instant(*c.set.last_access));
+
+  if (!folder.keeps_user_attributes()) {
+    GTEST_SKIP() << "the temp folder's file system refuses user extended attributes, where "
+                    "the creation time is kept";
+  }
+  EXPECT_EQ(read.creation, whole_seconds(c.set.creation));
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, UoFileTimeZoneTest,
+                         ::testing::Values(
+                             // Three different times, milliseconds on each; summer and winter time
+                             // on either side of the changes of 2021.
+                             ZoneCase{"America/New_York",
+                                      {at(2021, 1, 15, 8, 0, 0, 250), at(2021, 3, 14, 3, 30, 0),
+                                       at(2021, 7, 4, 23, 59, 59, 999)}},
+                             ZoneCase{"America/New_York",
+                                      {at(2021, 11, 6, 12, 0, 0), at(2021, 11, 7, 3, 0, 1, 1),
+                                       at(2009, 11, 26, 10, 20, 30, 750)}},
+                             // China kept summer time until 1991.
+                             ZoneCase{"Asia/Shanghai",
+                                      {at(1990, 4, 14, 12, 0, 0), at(1990, 7, 1, 12, 0, 0, 500),
+                                       at(2009, 1, 5, 9, 5, 3, 120)}},
+                             ZoneCase{"Asia/Shanghai",
+                                      {at(2009, 11, 26, 10, 20, 30, 750), at(1991, 9, 15, 3, 30, 0),
+                                       at(2038, 1, 19, 11, 14, 8)}}),
+                         [](const ::testing::TestParamInfo<ZoneCase>& info) {
+                           std::string name = info.param.zone;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name + "_" + std::to_string(info.index);
+                         });
+
+// 01:30 comes twice on the night summer time ends; it is read as the first (summer) one,
+// and a file set to it reads back the same wall time.
+TEST_F(UoFileTimeTest, RepeatedHourReadsBackTheSame) {
+  ScopedTimeZone zone("America/New_York");
+  const std::string path = folder.touch("file");
+  const DateTime repeated = at(2021, 11, 7, 1, 30, 0);
+  ASSERT_TRUE(set(path, {repeated, repeated, repeated}));
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtim.tv_sec, 1636263000);  // 05:30 UTC
+  bool answer = false;
+  EXPECT_EQ(get(path, answer).last_write, repeated);
+  EXPECT_TRUE(answer);
+}
+
+TEST_F(UoFileTimeTest, GetterGivesMilliseconds) {
+  ScopedTimeZone zone("Asia/Shanghai");
+  const std::string path = folder.touch("file");
+  const struct timespec times[2] = {{1231117503, 120'000'000}, {1231117503, 120'999'999}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  bool answer = false;
+  FileTimes read = get(path, answer);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(read.last_access, at(2009, 1, 5, 9, 5, 3, 120));
+  EXPECT_EQ(read.last_write, at(2009, 1, 5, 9, 5, 3, 120));
+  EXPECT_EQ(recorder.log, (std::vector<std::string>{"FindFirstFileA", "FindClose"}));
+}
+
+TEST_F(UoFileTimeTest, WildcardGivesTheFirstMatch) {
+  ScopedTimeZone zone("Asia/Shanghai");
+  const DateTime for_a = at(2001, 2, 3, 4, 5, 6);
+  const DateTime for_b = at(2002, 3, 4, 5, 6, 7);
+  ASSERT_TRUE(set(folder.touch("b.txt"), {for_b, for_b, for_b}));
+  ASSERT_TRUE(set(folder.touch("a.txt"), {for_a, for_a, for_a}));
+  folder.touch("c.log");
+  for (const char* pattern : {"*.txt", "?.txt", "*.TXT"}) {
+    bool answer = false;
+    EXPECT_EQ(get(folder / pattern, answer).last_write, for_a) << pattern;
+    EXPECT_TRUE(answer) << pattern;
+  }
+}
+
+TEST_F(UoFileTimeTest, NothingFoundLeavesTheArgumentsAlone) {
+  const FileTimes before{at(1999, 12, 31, 23, 59, 59), NullableDateTime(), at(2000, 1, 1, 0, 0, 0)};
+  for (const std::string& path :
+       {folder / "missing", folder / "*.none", folder / "no-folder/file", std::string()}) {
+    bool answer = true;
+    EXPECT_EQ(get(path, answer, before), before) << path;
+    EXPECT_FALSE(answer) << path;
+  }
+  // No search was opened, so there is none to end.
+  EXPECT_EQ(recorder.log, std::vector<std::string>(4, "FindFirstFileA failed"));
+}
+
+TEST_F(UoFileTimeTest, FailedConversionLeavesTheArgumentsAlone) {
+  const std::string path = folder.touch("file");
+  const FileTimes before{at(1999, 12, 31, 23, 59, 59), at(1999, 12, 31, 23, 59, 58),
+                         at(1999, 12, 31, 23, 59, 57)};
+  recorder.fail_conversion = 3;  // the last-write time's
+  bool answer = true;
+  EXPECT_EQ(get(path, answer, before), before);
+  EXPECT_FALSE(answer);
+  EXPECT_EQ(recorder.log, (std::vector<std::string>{"FindFirstFileA", "FindClose"}));
+}
+
+TEST_F(UoFileTimeTest, SetterConvertsEverythingBeforeOpening) {
+  ScopedTimeZone zone("Asia/Shanghai");
+  const std::string path = folder.touch("file");
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  const DateTime fine = at(2009, 11, 26, 10, 20, 30);
+  struct Case {
+    const char* what;
+    FileTimes times;
+  };
+  const Case cases[] = {
+      {"before 1601 in the last value", {fine, fine, at(1500, 1, 1, 0, 0, 0)}},
+      {"null datetime", {fine, NullableDateTime(), fine}},
+  };
+  for (const Case& c : cases) {
+    recorder.log.clear();
+    EXPECT_FALSE(set(path, c.times)) << c.what;
+    EXPECT_TRUE(recorder.log.empty()) << c.what;
+  }
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+TEST_F(UoFileTimeTest, SystemTimeHasSundayZeroAndNoMilliseconds) {
+  const std::string path = folder.touch("file");
+  ASSERT_TRUE(set(path, {at(2009, 11, 29, 10, 20, 30, 750), at(2009, 11, 28, 0, 0, 0, 1),
+                         at(2009, 11, 26, 23, 59, 59, 999)}));
+  ASSERT_EQ(recorder.system_times.size(), 3u);
+  const winapi::s_systemtime sunday{2009, 11, 0, 29, 10, 20, 30, 0};
+  const winapi::s_systemtime saturday{2009, 11, 6, 28, 0, 0, 0, 0};
+  const winapi::s_systemtime thursday{2009, 11, 4, 26, 23, 59, 59, 0};
+  EXPECT_EQ(recorder.system_times[0], sunday);
+  EXPECT_EQ(recorder.system_times[1], saturday);
+  EXPECT_EQ(recorder.system_times[2], thursday);
+}
+
+TEST_F(UoFileTimeTest, SetterFailuresLeaveNothingOpen) {
+  const DateTime fine = at(2009, 11, 26, 10, 20, 30);
+  EXPECT_FALSE(set(folder / "missing", {fine, fine, fine}));
+  EXPECT_EQ(recorder.log, std::vector<std::string>{"CreateFileA failed"});
+
+  recorder.log.clear();
+  recorder.refuse_set_file_time = true;
+  EXPECT_FALSE(set(folder.touch("file"), {fine, fine, fine}));
+  EXPECT_EQ(recorder.log, (std::vector<std::string>{"CreateFileA", "SetFileTime", "CloseHandle"}));
+}
+
+TEST_F(UoFileTimeTest, ThroughTheDynamicBoundary) {
+  ScopedTimeZone zone("Asia/Shanghai");
+  runvex::Runtime runtime;
+  std::string error;
+  ASSERT_TRUE(runtime.load_library(MORVANE_LIBRARY, &error)) << error;
+  runvex::Object* object = runtime.create("uo_file_time");
+  ASSERT_NE(object, nullptr);
+  const std::string path = folder.touch("file");
+  const DateTime creation = at(2001, 1, 1, 1, 1, 1);
+  const DateTime access = at(2002, 2, 2, 2, 2, 2);
+  const DateTime write = at(2003, 3, 3, 3, 3, 3);
+
+  std::vector<runvex::Value> set_arguments{
+      runvex::Value(String(path)), runvex::Value(NullableDateTime(creation)),
+      runvex::Value(NullableDateTime(access)), runvex::Value(NullableDateTime(write))};
+  runvex::CallResult result = runtime.call(object, "of_set_file_time", set_arguments);
+  ASSERT_TRUE(result) << result.failure;
+  EXPECT_EQ(result.value.as<runvex::Boolean>(), true);
+
+  std::vector<runvex::Value> get_arguments{
+      runvex::Value(String(path)), runvex::Value(NullableDateTime()),
+      runvex::Value(NullableDateTime()), runvex::Value(NullableDateTime())};
+  result = runtime.call(object, "of_get_file_time", get_arguments);
+  ASSERT_TRUE(result) << result.failure;
+  EXPECT_EQ(result.value.as<runvex::Boolean>(), true);
+  EXPECT_EQ(get_arguments[2].as<NullableDateTime>(), access);
+  EXPECT_EQ(get_arguments[3].as<NullableDateTime>(), write);
+  if (folder.keeps_user_attributes()) {
+    EXPECT_EQ(get_arguments[1].as<NullableDateTime>(), creation);
+  }
+  EXPECT_TRUE(runtime.destroy(object));
+}
+
+}  // namespace
+}  // namespace morvane

@@ -1,0 +1,536 @@
+// Files on POSIX: open, read, seek and close through handles, copy, delete,
+// attributes, folders, the computer's name and the directory search.
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "file_status.h"
+#include "handles.h"
+#include "last_error.h"
+#include "runvex/file_system.h"
+#include "system_calls.h"
+#include "winapi/kernel32.h"
+
+namespace winapi {
+
+namespace {
+
+using detail::fail;
+using detail::system_calls;
+
+// Windows's read-only attribute, as far as Linux can hold it.
+bool is_read_only(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
+// Closes a descriptor at the end of a scope unless released.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) system_calls().close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+// Writes all of `size` bytes, through short writes; false with errno set on failure.
+bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = system_calls().write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Reads until `size` bytes or the end of the file; the count, or -1 with errno set.
+ssize_t read_full(int fd, std::uint8_t* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = system_calls().read(fd, data + done, size - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// The folder that holds `path`, for a file made beside it.
+std::string folder_of(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A new, empty file with a name of its own in `folder`; never opens an existing
+// entry (a planted link included). Answers the descriptor, or -1 with errno set.
+int create_unique_file(const std::string& folder, std::string& name) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+    name = folder + "/.runvex-copy-" + suffix;
+    const int fd = system_calls().open(
+        name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Puts the finished copy in place: over whatever is there, or only where nothing is.
+int move_into_place(const std::string& from, const std::string& to, bool fail_if_exists) {
+  if (!fail_if_exists) return ::rename(from.c_str(), to.c_str());
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return -1;
+  // A file system without the no-replace rename: a hard link is just as exclusive.
+  if (::link(from.c_str(), to.c_str()) != 0) return -1;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+std::uint32_t attributes_of(mode_t mode) {
+  if (S_ISDIR(mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  return is_read_only(mode) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+}
+
+// One character of a UTF-8 name: its lead byte and any continuation bytes.
+std::size_t character_length(const std::string& text, std::size_t at) {
+  std::size_t end = at + 1;
+  while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  return end - at;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// * matches any run of characters, ? one character, the rest itself without regard
+// to ASCII case.
+bool wildcard_match(const std::string& pattern, std::size_t p, const std::string& name,
+                    std::size_t n) {
+  while (p < pattern.size()) {
+    if (pattern[p] == '*') {
+      while (p < pattern.size() && pattern[p] == '*') ++p;
+      if (p == pattern.size()) return true;
+      for (std::size_t at = n; at <= name.size();
+           at += at < name.size() ? character_length(name, at) : 1) {
+        if (wildcard_match(pattern, p, name, at)) return true;
+      }
+      return false;
+    }
+    if (n >= name.size()) return false;
+    if (pattern[p] == '?') {
+      p += character_length(pattern, p);
+      n += character_length(name, n);
+      continue;
+    }
+    if (ascii_lower(pattern[p]) != ascii_lower(name[n])) return false;
+    ++p;
+    ++n;
+  }
+  return n == name.size();
+}
+
+// As Windows reads it, a pattern ending in ".*" also matches names without a dot.
+bool name_matches(const std::string& pattern, const std::string& name) {
+  if (wildcard_match(pattern, 0, name, 0)) return true;
+  return pattern.size() >= 2 && pattern.ends_with(".*") &&
+         wildcard_match(pattern.substr(0, pattern.size() - 2), 0, name, 0);
+}
+
+bool comes_first(const std::string& a, const std::string& b) {
+  const bool less =
+      std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                   [](char x, char y) { return ascii_lower(x) < ascii_lower(y); });
+  const bool greater =
+      std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
+                                   [](char x, char y) { return ascii_lower(x) < ascii_lower(y); });
+  return less || (!greater && a < b);
+}
+
+void fill_find_data(const detail::FileStatus& status, const std::string& name,
+                    s_win32_find_data& data) {
+  data.file_attributes = attributes_of(status.mode);
+  data.creation_time = status.creation_time;
+  data.last_access_time = status.last_access_time;
+  data.last_write_time = status.last_write_time;
+  data.file_size_high = static_cast<std::uint32_t>(status.size >> 32);
+  data.file_size_low = static_cast<std::uint32_t>(status.size);
+  data.reserved0 = 0;
+  data.reserved1 = 0;
+  data.file_name = name;
+  data.alternate_file_name.clear();
+}
+
+}  // namespace
+
+std::int32_t CreateFileA(const runvex::String& file_name, std::uint32_t desired_access,
+                         std::uint32_t /*share_mode*/,
+                         const s_security_attributes* /*security_attributes*/,
+                         std::uint32_t creation_disposition, std::uint32_t flags_and_attributes,
+                         std::int32_t /*template_file*/) {
+  if (!file_name) {
+    fail(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (file_name->empty()) {
+    fail(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  const bool can_read = (desired_access & (GENERIC_READ | GENERIC_ALL)) != 0;
+  const bool can_write = (desired_access & (GENERIC_WRITE | GENERIC_ALL)) != 0;
+  int flags = O_CLOEXEC | (can_write ? (can_read ? O_RDWR : O_WRONLY) : O_RDONLY);
+  bool truncates = false;
+  switch (creation_disposition) {
+    case CREATE_NEW:
+      flags |= O_CREAT | O_EXCL;
+      break;
+    case CREATE_ALWAYS:
+      flags |= O_CREAT | O_TRUNC;
+      truncates = true;
+      break;
+    case OPEN_EXISTING:
+      break;
+    case OPEN_ALWAYS:
+      flags |= O_CREAT;
+      break;
+    case TRUNCATE_EXISTING:
+      if (!can_write) {
+        fail(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+      }
+      flags |= O_TRUNC;
+      truncates = true;
+      break;
+    default:
+      fail(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
+  }
+
+  const std::string path = runvex::native_path(*file_name);
+  struct stat before {};
+  const bool existed = ::stat(path.c_str(), &before) == 0;
+  if (existed &&
+      (S_ISDIR(before.st_mode) || ((can_write || truncates) && is_read_only(before.st_mode)))) {
+    fail(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  const mode_t mode = (flags_and_attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  // Opened without waiting, so that a named pipe cannot hang the call; reads wait again.
+  Descriptor fd(system_calls().open(path.c_str(), flags | O_NONBLOCK, mode));
+  if (fd.get() < 0) {
+    fail(detail::error_for_path(errno, path));
+    return INVALID_HANDLE_VALUE;
+  }
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0 || S_ISDIR(opened.st_mode)) {
+    fail(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::int32_t handle = detail::add_file_handle({fd.release(), can_read, can_write});
+  const bool reports_existing =
+      creation_disposition == CREATE_ALWAYS || creation_disposition == OPEN_ALWAYS;
+  detail::set_last_error(existed && reports_existing ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
+bool ReadFile(std::int32_t file, runvex::Blob& buffer, std::uint32_t bytes_to_read,
+              runvex::Long& bytes_read, std::uint32_t overlapped) {
+  bytes_read = 0;
+  const std::optional<detail::OpenFile> open = detail::find_file_handle(file);
+  if (!open) return fail(ERROR_INVALID_HANDLE);
+  // The count comes back in a long.
+  if (overlapped != 0 || bytes_to_read > static_cast<std::uint32_t>(INT32_MAX)) {
+    return fail(ERROR_INVALID_PARAMETER);
+  }
+  if (!open->can_read) return fail(ERROR_ACCESS_DENIED);
+  if (!buffer) buffer.emplace();
+  if (buffer->size() < bytes_to_read) buffer->resize(bytes_to_read);
+  const ssize_t got = read_full(open->descriptor, buffer->data(), bytes_to_read);
+  if (got < 0) return fail(detail::error_from_errno(errno));
+  bytes_read = static_cast<std::int32_t>(got);
+  return true;
+}
+
+std::uint32_t SetFilePointer(std::int32_t file, std::int32_t distance_to_move,
+                             std::int32_t* distance_to_move_high, std::uint32_t move_method) {
+  const std::optional<detail::OpenFile> open = detail::find_file_handle(file);
+  if (!open) {
+    fail(ERROR_INVALID_HANDLE);
+    return INVALID_SET_FILE_POINTER;
+  }
+  std::int64_t distance = distance_to_move;
+  if (distance_to_move_high != nullptr) {
+    distance = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(*distance_to_move_high)) << 32) |
+        static_cast<std::uint32_t>(distance_to_move));
+  }
+  std::int64_t base = 0;
+  if (move_method == FILE_CURRENT) {
+    base = ::lseek(open->descriptor, 0, SEEK_CUR);
+  } else if (move_method == FILE_END) {
+    struct stat info {};
+    base = ::fstat(open->descriptor, &info) == 0 ? info.st_size : -1;
+  } else if (move_method != FILE_BEGIN) {
+    fail(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (base < 0) {
+    fail(detail::error_from_errno(errno));
+    return INVALID_SET_FILE_POINTER;
+  }
+  std::int64_t position = 0;
+  if (__builtin_add_overflow(base, distance, &position)) {
+    fail(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (position < 0) {
+    fail(ERROR_NEGATIVE_SEEK);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distance_to_move_high == nullptr && position >= INT64_C(0xFFFFFFFF)) {
+    fail(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (::lseek(open->descriptor, position, SEEK_SET) < 0) {
+    fail(detail::error_from_errno(errno));
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distance_to_move_high != nullptr) {
+    *distance_to_move_high = static_cast<std::int32_t>(static_cast<std::uint64_t>(position) >> 32);
+  }
+  // A position whose low half is all ones is no failure: the cleared code says so.
+  detail::set_last_error(ERROR_SUCCESS);
+  return static_cast<std::uint32_t>(position);
+}
+
+bool CloseHandle(std::int32_t handle) {
+  const std::optional<detail::OpenFile> open = detail::remove_file_handle(handle);
+  if (!open) return fail(ERROR_INVALID_HANDLE);
+  if (system_calls().close(open->descriptor) != 0) return fail(detail::error_from_errno(errno));
+  return true;
+}
+
+bool CopyFileA(const runvex::String& existing_file_name, const runvex::String& new_file_name,
+               bool fail_if_exists) {
+  if (!existing_file_name || !new_file_name) return fail(ERROR_INVALID_PARAMETER);
+  if (existing_file_name->empty() || new_file_name->empty()) return fail(ERROR_PATH_NOT_FOUND);
+  const std::string source_path = runvex::native_path(*existing_file_name);
+  const std::string target_path = runvex::native_path(*new_file_name);
+
+  // Opened without waiting, so that a named pipe cannot hang the copy; it is refused below.
+  Descriptor source(system_calls().open(source_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0));
+  if (source.get() < 0) return fail(detail::error_for_path(errno, source_path));
+  struct stat source_info {};
+  if (::fstat(source.get(), &source_info) != 0) return fail(detail::error_from_errno(errno));
+  if (!S_ISREG(source_info.st_mode)) return fail(ERROR_ACCESS_DENIED);
+
+  struct stat target_info {};
+  if (::lstat(target_path.c_str(), &target_info) == 0) {
+    if (fail_if_exists) return fail(ERROR_FILE_EXISTS);
+    if (S_ISDIR(target_info.st_mode)) return fail(ERROR_ACCESS_DENIED);
+    if (S_ISREG(target_info.st_mode)) {
+      if (is_read_only(target_info.st_mode)) return fail(ERROR_ACCESS_DENIED);
+      if (target_info.st_dev == source_info.st_dev && target_info.st_ino == source_info.st_ino) {
+        return fail(ERROR_SHARING_VIOLATION);
+      }
+    }
+  } else if (errno != ENOENT) {
+    return fail(detail::error_for_path(errno, target_path));
+  }
+
+  std::string temporary_path;
+  Descriptor copy(create_unique_file(folder_of(target_path), temporary_path));
+  if (copy.get() < 0) return fail(detail::error_for_path(errno, target_path));
+  // From here on every failure takes the unfinished copy away again.
+  auto abandon = [&](int error) {
+    const std::uint32_t code = detail::error_from_errno(error);
+    if (copy.get() >= 0) system_calls().close(copy.release());
+    ::unlink(temporary_path.c_str());
+    return fail(code);
+  };
+
+  std::vector<std::uint8_t> block(1 << 16);
+  std::uint64_t copied = 0;
+  for (;;) {
+    const ssize_t got = read_full(source.get(), block.data(), block.size());
+    if (got < 0) return abandon(errno);
+    if (got == 0) break;
+    if (!write_all(copy.get(), block.data(), static_cast<std::size_t>(got))) return abandon(errno);
+    copied += static_cast<std::uint64_t>(got);
+  }
+  // A source that ends before its size was read was not read whole.
+  if (copied < static_cast<std::uint64_t>(source_info.st_size)) return abandon(EIO);
+
+  const struct timespec times[2] = {{0, UTIME_NOW}, source_info.st_mtim};
+  if (::fchmod(copy.get(), source_info.st_mode & 0777) != 0) return abandon(errno);
+  if (::futimens(copy.get(), times) != 0) return abandon(errno);
+  if (system_calls().fsync(copy.get()) != 0) return abandon(errno);
+  if (system_calls().close(copy.release()) != 0) return abandon(errno);
+  if (move_into_place(temporary_path, target_path, fail_if_exists) != 0) {
+    const int error = errno;
+    ::unlink(temporary_path.c_str());
+    return fail(error == EEXIST ? ERROR_FILE_EXISTS : detail::error_for_path(error, target_path));
+  }
+  return true;
+}
+
+bool DeleteFileA(const runvex::String& file_name) {
+  if (!file_name) return fail(ERROR_INVALID_PARAMETER);
+  if (file_name->empty()) return fail(ERROR_PATH_NOT_FOUND);
+  const std::string path = runvex::native_path(*file_name);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return fail(detail::error_for_path(errno, path));
+  if (S_ISDIR(info.st_mode)) return fail(ERROR_ACCESS_DENIED);
+  if (S_ISREG(info.st_mode) && is_read_only(info.st_mode)) return fail(ERROR_ACCESS_DENIED);
+  if (::unlink(path.c_str()) != 0) return fail(detail::error_for_path(errno, path));
+  return true;
+}
+
+bool SetFileAttributesA(const runvex::String& file_name, std::uint32_t file_attributes) {
+  if (!file_name) return fail(ERROR_INVALID_PARAMETER);
+  if (file_name->empty()) return fail(ERROR_PATH_NOT_FOUND);
+  const std::string path = runvex::native_path(*file_name);
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return fail(detail::error_for_path(errno, path));
+  // On Windows the read-only bit of a folder does not stop writing into it.
+  if (S_ISDIR(info.st_mode)) return true;
+  const mode_t permissions = info.st_mode & 07777;
+  mode_t wanted = permissions;
+  if ((file_attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    wanted &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  } else if (is_read_only(permissions)) {
+    wanted |= S_IWUSR;
+  }
+  if (wanted != permissions && ::chmod(path.c_str(), wanted) != 0) {
+    return fail(detail::error_for_path(errno, path));
+  }
+  return true;
+}
+
+bool CreateDirectoryA(const runvex::String& path_name,
+                      const s_security_attributes* /*security_attributes*/) {
+  if (!path_name) return fail(ERROR_INVALID_PARAMETER);
+  if (path_name->empty()) return fail(ERROR_PATH_NOT_FOUND);
+  const std::string path = runvex::native_path(*path_name);
+  if (::mkdir(path.c_str(), 0777) != 0) {
+    if (errno == EEXIST) return fail(ERROR_ALREADY_EXISTS);
+    return fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : detail::error_for_path(errno, path));
+  }
+  return true;
+}
+
+std::uint32_t GetCurrentDirectoryA(std::uint32_t buffer_length, runvex::String& buffer) {
+  const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+  if (!current) {
+    fail(detail::error_from_errno(errno));
+    return 0;
+  }
+  const std::size_t length = std::strlen(current.get());
+  if (buffer_length < length + 1) return static_cast<std::uint32_t>(length + 1);
+  buffer = std::string(current.get(), length);
+  return static_cast<std::uint32_t>(length);
+}
+
+bool GetComputerNameA(runvex::String& buffer, runvex::ULong& size) {
+  if (!size) return fail(ERROR_INVALID_PARAMETER);
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return fail(detail::error_from_errno(errno));
+  const std::size_t length = std::strlen(name);
+  if (*size < length + 1) {
+    size = static_cast<std::uint32_t>(length + 1);
+    return fail(ERROR_BUFFER_OVERFLOW);
+  }
+  buffer = std::string(name, length);
+  size = static_cast<std::uint32_t>(length);
+  return true;
+}
+
+std::uint32_t FindFirstFileA(const runvex::String& file_name, s_win32_find_data& find_data) {
+  auto failed = [](std::uint32_t code) {
+    fail(code);
+    return INVALID_FIND_HANDLE;
+  };
+  if (!file_name) return failed(ERROR_INVALID_PARAMETER);
+  const std::string path = runvex::native_path(*file_name);
+  const std::size_t slash = path.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string pattern = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (pattern.empty()) return failed(path.empty() ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+
+  detail::FileStatus status;
+  std::string found;
+  if (pattern.find_first_of("*?") == std::string::npos) {
+    if (const int error = detail::file_status(-1, path, status); error != 0) {
+      return failed(detail::error_for_path(error, path));
+    }
+    found = pattern;
+  } else {
+    const std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(folder.c_str()));
+    if (!directory) {
+      return failed(errno == ENOENT ? ERROR_PATH_NOT_FOUND : detail::error_from_errno(errno));
+    }
+    std::vector<std::string> matches;
+    while (const struct dirent* entry = ::readdir(directory.get())) {
+      if (name_matches(pattern, entry->d_name)) matches.emplace_back(entry->d_name);
+    }
+    std::sort(matches.begin(), matches.end(), comes_first);
+    // An entry that vanished since the listing is passed over.
+    for (const std::string& name : matches) {
+      const std::string entry_path = folder == "/" ? "/" + name : folder + "/" + name;
+      if (detail::file_status(-1, entry_path, status) == 0) {
+        found = name;
+        break;
+      }
+    }
+    if (found.empty()) return failed(ERROR_FILE_NOT_FOUND);
+  }
+  fill_find_data(status, found, find_data);
+  return static_cast<std::uint32_t>(detail::add_search_handle());
+}
+
+bool FindClose(std::uint32_t find_file) {
+  if (find_file > static_cast<std::uint32_t>(INT32_MAX) ||
+      !detail::remove_search_handle(static_cast<std::int32_t>(find_file))) {
+    return fail(ERROR_INVALID_HANDLE);
+  }
+  return true;
+}
+
+std::uint32_t GetLastError() { return detail::last_error(); }
+
+}  // namespace winapi

@@ -1,0 +1,275 @@
+// File times: FILETIME and SYSTEMTIME arithmetic, UTC and local time, and the times of
+// open files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "file_status.h"
+#include "handles.h"
+#include "last_error.h"
+#include "system_calls.h"
+#include "winapi/kernel32.h"
+
+namespace winapi {
+
+namespace {
+
+constexpr std::int64_t ticks_per_second = 10'000'000;
+constexpr std::int64_t ticks_per_millisecond = 10'000;
+constexpr std::int64_t seconds_per_day = 86'400;
+constexpr std::int64_t seconds_1601_to_1970 = 11'644'473'600;
+constexpr std::int64_t days_1601_to_1970 = 134'774;
+// FILETIMEs must stay below 2^63, as on Windows.
+constexpr std::uint64_t largest_file_time = std::numeric_limits<std::int64_t>::max();
+
+struct CivilDate {
+  std::int64_t year;
+  unsigned month;
+  unsigned day;
+};
+
+// Days from 1970-01-01 to a proleptic Gregorian date, and back.
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const auto year_of_era = static_cast<unsigned>(year - era * 400);
+  const unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146'097 + static_cast<std::int64_t>(day_of_era) - 719'468;
+}
+
+CivilDate civil_from_days(std::int64_t days) {
+  days += 719'468;
+  const std::int64_t era = (days >= 0 ? days : days - 146'096) / 146'097;
+  const auto day_of_era = static_cast<unsigned>(days - era * 146'097);
+  const unsigned year_of_era =
+      (day_of_era - day_of_era / 1460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
+  const unsigned day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const unsigned shifted_month = (5 * day_of_year + 2) / 153;
+  const unsigned day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+  const unsigned month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+  return {static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+unsigned days_in_month(unsigned year, unsigned month) {
+  static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : days[month - 1];
+}
+
+// The UTC offset in seconds that the TZ database gives at a POSIX instant.
+bool utc_offset_at(std::int64_t seconds, std::int64_t& offset) {
+  const auto instant = static_cast<time_t>(seconds);
+  struct tm broken_down {};
+  if (::localtime_r(&instant, &broken_down) == nullptr) return false;
+  offset = broken_down.tm_gmtoff;
+  return true;
+}
+
+// The offset that turns a local wall time (seconds since 1970 as if it were UTC) into
+// UTC. Of two instants with that wall time the earlier wins; in a gap the offset of
+// the day before applies.
+bool utc_offset_for_wall_time(std::int64_t wall, std::int64_t& offset) {
+  std::int64_t candidates[3];
+  if (!utc_offset_at(wall - seconds_per_day, candidates[0]) ||
+      !utc_offset_at(wall, candidates[1]) ||
+      !utc_offset_at(wall + seconds_per_day, candidates[2])) {
+    return false;
+  }
+  bool found = false;
+  std::int64_t earliest = 0;
+  for (std::int64_t candidate : candidates) {
+    std::int64_t actual = 0;
+    if (!utc_offset_at(wall - candidate, actual)) return false;
+    if (actual != candidate) continue;
+    if (!found || wall - candidate < earliest) {
+      earliest = wall - candidate;
+      offset = candidate;
+      found = true;
+    }
+  }
+  if (!found) offset = candidates[0];
+  return true;
+}
+
+// A FILETIME as POSIX seconds and nanoseconds.
+struct timespec posix_time_of(std::uint64_t value) {
+  struct timespec time {};
+  time.tv_sec = static_cast<time_t>(static_cast<std::int64_t>(value / ticks_per_second) -
+                                    seconds_1601_to_1970);
+  time.tv_nsec = static_cast<long>(value % ticks_per_second) * 100;
+  return time;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::uint64_t file_time_value(const s_filetime& time) {
+  return (static_cast<std::uint64_t>(time.high_date_time) << 32) | time.low_date_time;
+}
+
+s_filetime file_time_of(std::uint64_t value) {
+  return {static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(value >> 32)};
+}
+
+s_filetime file_time_from_posix(std::int64_t seconds, std::int64_t nanoseconds) {
+  if (seconds < -seconds_1601_to_1970) return {};
+  const auto since_1601 = static_cast<std::uint64_t>(seconds + seconds_1601_to_1970);
+  return file_time_of(since_1601 * ticks_per_second +
+                      static_cast<std::uint64_t>(nanoseconds / 100));
+}
+
+int file_status(int descriptor, const std::string& path, FileStatus& status) {
+  struct statx info {};
+  const bool by_descriptor = descriptor >= 0;
+  if (::statx(by_descriptor ? descriptor : AT_FDCWD, by_descriptor ? "" : path.c_str(),
+              by_descriptor ? AT_EMPTY_PATH : 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
+    return errno;
+  }
+  status.mode = info.stx_mode;
+  status.size = info.stx_size;
+  status.last_access_time = file_time_from_posix(info.stx_atime.tv_sec, info.stx_atime.tv_nsec);
+  status.last_write_time = file_time_from_posix(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec);
+
+  char text[32];
+  const ssize_t length = by_descriptor
+                             ? ::fgetxattr(descriptor, creation_time_attribute, text, sizeof text)
+                             : ::getxattr(path.c_str(), creation_time_attribute, text, sizeof text);
+  std::uint64_t kept = 0;
+  if (length > 0) {
+    const auto [end, error] = std::from_chars(text, text + length, kept);
+    if (error == std::errc() && end == text + length && kept <= largest_file_time) {
+      status.creation_time = file_time_of(kept);
+      return 0;
+    }
+  }
+  const struct statx_timestamp& creation =
+      (info.stx_mask & STATX_BTIME) != 0 ? info.stx_btime : info.stx_ctime;
+  status.creation_time = file_time_from_posix(creation.tv_sec, creation.tv_nsec);
+  return 0;
+}
+
+}  // namespace detail
+
+bool FileTimeToSystemTime(const s_filetime& file_time, s_systemtime& system_time) {
+  const std::uint64_t value = detail::file_time_value(file_time);
+  if (value > largest_file_time) return detail::fail(ERROR_INVALID_PARAMETER);
+  const std::uint64_t milliseconds = value / ticks_per_millisecond;
+  const std::uint64_t seconds = milliseconds / 1000;
+  const auto days = static_cast<std::int64_t>(seconds / seconds_per_day);
+  const std::uint64_t second_of_day = seconds % seconds_per_day;
+  const CivilDate date = civil_from_days(days - days_1601_to_1970);
+  system_time.year = static_cast<std::uint16_t>(date.year);
+  system_time.month = static_cast<std::uint16_t>(date.month);
+  system_time.day_of_week = static_cast<std::uint16_t>((days + 1) % 7);  // 1601-01-01: Monday
+  system_time.day = static_cast<std::uint16_t>(date.day);
+  system_time.hour = static_cast<std::uint16_t>(second_of_day / 3600);
+  system_time.minute = static_cast<std::uint16_t>(second_of_day / 60 % 60);
+  system_time.second = static_cast<std::uint16_t>(second_of_day % 60);
+  system_time.milliseconds = static_cast<std::uint16_t>(milliseconds % 1000);
+  return true;
+}
+
+bool SystemTimeToFileTime(const s_systemtime& system_time, s_filetime& file_time) {
+  const s_systemtime& t = system_time;
+  if (t.year < 1601 || t.year > 30827 || t.month < 1 || t.month > 12 || t.day < 1 ||
+      t.day > days_in_month(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59 ||
+      t.milliseconds > 999) {
+    return detail::fail(ERROR_INVALID_PARAMETER);
+  }
+  const std::int64_t days = days_from_civil(t.year, t.month, t.day) + days_1601_to_1970;
+  const std::int64_t seconds = days * seconds_per_day + t.hour * 3600 + t.minute * 60 + t.second;
+  const auto milliseconds = static_cast<std::uint64_t>(seconds * 1000 + t.milliseconds);
+  file_time = detail::file_time_of(milliseconds * ticks_per_millisecond);
+  return true;
+}
+
+bool FileTimeToLocalFileTime(const s_filetime& file_time, s_filetime& local_file_time) {
+  const std::uint64_t value = detail::file_time_value(file_time);
+  if (value > largest_file_time) return detail::fail(ERROR_INVALID_PARAMETER);
+  ::tzset();
+  std::int64_t offset = 0;
+  const std::int64_t seconds =
+      static_cast<std::int64_t>(value / ticks_per_second) - seconds_1601_to_1970;
+  if (!utc_offset_at(seconds, offset)) return detail::fail(ERROR_INVALID_PARAMETER);
+  std::int64_t local = 0;
+  if (__builtin_add_overflow(static_cast<std::int64_t>(value), offset * ticks_per_second, &local) ||
+      local < 0) {
+    return detail::fail(ERROR_INVALID_PARAMETER);
+  }
+  local_file_time = detail::file_time_of(static_cast<std::uint64_t>(local));
+  return true;
+}
+
+bool LocalFileTimeToFileTime(const s_filetime& local_file_time, s_filetime& file_time) {
+  const std::uint64_t value = detail::file_time_value(local_file_time);
+  if (value > largest_file_time) return detail::fail(ERROR_INVALID_PARAMETER);
+  ::tzset();
+  std::int64_t offset = 0;
+  const std::int64_t wall =
+      static_cast<std::int64_t>(value / ticks_per_second) - seconds_1601_to_1970;
+  if (!utc_offset_for_wall_time(wall, offset)) return detail::fail(ERROR_INVALID_PARAMETER);
+  std::int64_t utc = 0;
+  if (__builtin_sub_overflow(static_cast<std::int64_t>(value), offset * ticks_per_second, &utc) ||
+      utc < 0) {
+    return detail::fail(ERROR_INVALID_PARAMETER);
+  }
+  file_time = detail::file_time_of(static_cast<std::uint64_t>(utc));
+  return true;
+}
+
+bool SetFileTime(std::int32_t file, const s_filetime* creation_time,
+                 const s_filetime* last_access_time, const s_filetime* last_write_time) {
+  const std::optional<detail::OpenFile> open = detail::find_file_handle(file);
+  if (!open) return detail::fail(ERROR_INVALID_HANDLE);
+  if (!open->can_write) return detail::fail(ERROR_ACCESS_DENIED);
+  // A missing or zero time leaves that time as it is.
+  auto given = [](const s_filetime* time) {
+    return time != nullptr && detail::file_time_value(*time) != 0;
+  };
+  for (const s_filetime* time : {creation_time, last_access_time, last_write_time}) {
+    if (given(time) && detail::file_time_value(*time) > largest_file_time) {
+      return detail::fail(ERROR_INVALID_PARAMETER);
+    }
+  }
+  struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+  if (given(last_access_time)) times[0] = posix_time_of(detail::file_time_value(*last_access_time));
+  if (given(last_write_time)) times[1] = posix_time_of(detail::file_time_value(*last_write_time));
+  if (::futimens(open->descriptor, times) != 0)
+    return detail::fail(detail::error_from_errno(errno));
+
+  if (given(creation_time)) {
+    const std::string text = std::to_string(detail::file_time_value(*creation_time));
+    if (detail::system_calls().fsetxattr(open->descriptor, detail::creation_time_attribute,
+                                         text.data(), text.size(), 0) != 0) {
+      // A file system without user attributes cannot keep it: the other times stand.
+      if (errno != ENOTSUP && errno != EPERM) return detail::fail(detail::error_from_errno(errno));
+    }
+  }
+  return true;
+}
+
+bool GetFileTime(std::int32_t file, s_filetime* creation_time, s_filetime* last_access_time,
+                 s_filetime* last_write_time) {
+  const std::optional<detail::OpenFile> open = detail::find_file_handle(file);
+  if (!open) return detail::fail(ERROR_INVALID_HANDLE);
+  detail::FileStatus status;
+  if (const int error = detail::file_status(open->descriptor, std::string(), status); error != 0) {
+    return detail::fail(detail::error_from_errno(error));
+  }
+  if (creation_time != nullptr) *creation_time = status.creation_time;
+  if (last_access_time != nullptr) *last_access_time = status.last_access_time;
+  if (last_write_time != nullptr) *last_write_time = status.last_write_time;
+  return true;
+}
+
+}  // namespace winapi

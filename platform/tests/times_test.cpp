@@ -1,0 +1,337 @@
+// File times: FILETIME and SYSTEMTIME arithmetic, local time by the TZ database, and
+// times set on a file and read back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+
+#include "scratch_folder.h"
+#include "system_calls.h"
+#include "winapi/kernel32.h"
+
+namespace winapi {
+namespace {
+
+using testing::ScopedEnvironment;
+using testing::ScratchFolder;
+using testing::write_file;
+
+s_filetime file_time(std::uint64_t value) {
+  return {static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(value >> 32)};
+}
+
+std::uint64_t value_of(const s_filetime& time) {
+  return (static_cast<std::uint64_t>(time.high_date_time) << 32) | time.low_date_time;
+}
+
+s_systemtime system_time(std::uint16_t year, std::uint16_t month, std::uint16_t day,
+                         std::uint16_t hour = 0, std::uint16_t minute = 0, std::uint16_t second = 0,
+                         std::uint16_t milliseconds = 0) {
+  s_systemtime time;
+  time.year = year;
+  time.month = month;
+  time.day = day;
+  time.hour = hour;
+  time.minute = minute;
+  time.second = second;
+  time.milliseconds = milliseconds;
+  return time;
+}
+
+struct CalendarCase {
+  s_systemtime time;
+  std::uint16_t day_of_week;
+  std::uint64_t value;
+  friend void PrintTo(const CalendarCase& c, std::ostream* out) { *out << c.value; }
+};
+
+class CalendarTest : public ::testing::TestWithParam<CalendarCase> {};
+
+TEST_P(CalendarTest, SystemTimeAndFileTimeAgree) {
+  const CalendarCase& c = GetParam();
+  s_filetime converted;
+  ASSERT_TRUE(SystemTimeToFileTime(c.time, converted));
+  EXPECT_EQ(value_of(converted), c.value);
+  s_systemtime back;
+  ASSERT_TRUE(FileTimeToSystemTime(file_time(c.value), back));
+  s_systemtime expected = c.time;
+  expected.day_of_week = c.day_of_week;
+  EXPECT_EQ(back, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, CalendarTest,
+                         ::testing::Values(CalendarCase{system_time(1601, 1, 1), 1, 0},
+                                           CalendarCase{system_time(1970, 1, 1), 4,
+                                                        116'444'736'000'000'000},
+                                           CalendarCase{system_time(2009, 11, 26, 9, 5, 3, 120), 4,
+                                                        129'036'999'031'200'000},
+                                           CalendarCase{system_time(2000, 2, 29, 23, 59, 59, 999),
+                                                        2, 125'963'423'999'990'000}));
+
+TEST(CalendarLimitsTest, LargestFileTime) {
+  s_systemtime time;
+  ASSERT_TRUE(FileTimeToSystemTime(file_time(0x7FFF'FFFF'FFFF'FFFF), time));
+  EXPECT_EQ(time, ([] {
+              s_systemtime t = system_time(30828, 9, 14, 2, 48, 5, 477);
+              t.day_of_week = 4;
+              return t;
+            }()));
+  EXPECT_FALSE(FileTimeToSystemTime(file_time(0x8000'0000'0000'0000), time));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(CalendarLimitsTest, InvalidSystemTimesAreRefused) {
+  const s_systemtime invalid[] = {
+      system_time(1600, 12, 31),         system_time(30828, 1, 1),
+      system_time(2001, 13, 1),          system_time(2001, 0, 1),
+      system_time(2001, 2, 29),          system_time(2100, 2, 29),
+      system_time(2001, 4, 31),          system_time(2001, 1, 0),
+      system_time(2001, 1, 1, 24),       system_time(2001, 1, 1, 0, 60),
+      system_time(2001, 1, 1, 0, 0, 60), system_time(2001, 1, 1, 0, 0, 0, 1000)};
+  for (const s_systemtime& time : invalid) {
+    SCOPED_TRACE(::testing::PrintToString(time.year) + "-" + std::to_string(time.month) + "-" +
+                 std::to_string(time.day));
+    s_filetime untouched = file_time(42);
+    EXPECT_FALSE(SystemTimeToFileTime(time, untouched));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(value_of(untouched), 42u);
+  }
+  s_filetime converted;
+  EXPECT_TRUE(SystemTimeToFileTime(system_time(30827, 12, 31, 23, 59, 59, 999), converted));
+}
+
+// Sets TZ for a scope and makes the C library read it, and the old zone again after.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone)
+      : variable_(std::make_unique<ScopedEnvironment>("TZ", zone)) {
+    ::tzset();
+  }
+  ~ScopedTimeZone() {
+    variable_.reset();
+    ::tzset();
+  }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::unique_ptr<ScopedEnvironment> variable_;
+};
+
+std::uint64_t utc(std::uint16_t year, std::uint16_t month, std::uint16_t day, std::uint16_t hour,
+                  std::uint16_t minute, std::uint16_t second = 0) {
+  s_filetime time;
+  SystemTimeToFileTime(system_time(year, month, day, hour, minute, second), time);
+  return value_of(time);
+}
+
+struct ZoneCase {
+  const char* zone;
+  std::uint64_t utc;
+  std::uint64_t local;
+  friend void PrintTo(const ZoneCase& c, std::ostream* out) { *out << c.zone << " " << c.utc; }
+};
+
+class LocalTimeTest : public ::testing::TestWithParam<ZoneCase> {};
+
+TEST_P(LocalTimeTest, UtcToLocalAndBack) {
+  const ZoneCase& c = GetParam();
+  ScopedTimeZone zone(c.zone);
+  s_filetime local;
+  ASSERT_TRUE(FileTimeToLocalFileTime(file_time(c.utc + 1234), local));
+  EXPECT_EQ(value_of(local), c.local + 1234);  // the fraction of a second goes along
+  s_filetime back;
+  ASSERT_TRUE(LocalFileTimeToFileTime(file_time(c.local + 1234), back));
+  EXPECT_EQ(value_of(back), c.utc + 1234);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, LocalTimeTest,
+    ::testing::Values(
+        ZoneCase{"Asia/Shanghai", utc(2009, 11, 26, 1, 0), utc(2009, 11, 26, 9, 0)},
+        ZoneCase{"Asia/Shanghai", utc(2009, 12, 31, 20, 0), utc(2010, 1, 1, 4, 0)},
+        // China kept summer time in 1986-1991: the offset of that instant applies.
+        ZoneCase{"Asia/Shanghai", utc(1988, 7, 1, 12, 0), utc(1988, 7, 1, 21, 0)},
+        ZoneCase{"America/New_York", utc(2021, 1, 15, 12, 0), utc(2021, 1, 15, 7, 0)},
+        ZoneCase{"America/New_York", utc(2021, 7, 15, 12, 0), utc(2021, 7, 15, 8, 0)},
+        // Either side of the spring change (02:00 EST becomes 03:00 EDT).
+        ZoneCase{"America/New_York", utc(2021, 3, 14, 6, 59, 59), utc(2021, 3, 14, 1, 59, 59)},
+        ZoneCase{"America/New_York", utc(2021, 3, 14, 7, 0), utc(2021, 3, 14, 3, 0)},
+        // Either side of the autumn change, away from the repeated hour.
+        ZoneCase{"America/New_York", utc(2021, 11, 7, 4, 59, 59), utc(2021, 11, 7, 0, 59, 59)},
+        ZoneCase{"America/New_York", utc(2021, 11, 7, 7, 0), utc(2021, 11, 7, 2, 0)}));
+
+TEST(LocalTimeEdgeTest, RepeatedHourIsTheEarlierInstant) {
+  ScopedTimeZone zone("America/New_York");
+  s_filetime back;
+  ASSERT_TRUE(LocalFileTimeToFileTime(file_time(utc(2021, 11, 7, 1, 30)), back));
+  EXPECT_EQ(value_of(back), utc(2021, 11, 7, 5, 30));  // 01:30 EDT, not EST
+  // The later 01:30 (EST) still converts to local 01:30.
+  s_filetime local;
+  ASSERT_TRUE(FileTimeToLocalFileTime(file_time(utc(2021, 11, 7, 6, 30)), local));
+  EXPECT_EQ(value_of(local), utc(2021, 11, 7, 1, 30));
+}
+
+TEST(LocalTimeEdgeTest, SkippedHourUsesTheOffsetBeforeTheChange) {
+  ScopedTimeZone zone("America/New_York");
+  s_filetime back;
+  ASSERT_TRUE(LocalFileTimeToFileTime(file_time(utc(2021, 3, 14, 2, 30)), back));
+  EXPECT_EQ(value_of(back), utc(2021, 3, 14, 7, 30));  // read as EST: 03:30 EDT
+}
+
+// A conversion that would leave the FILETIME range fails instead of wrapping.
+TEST(LocalTimeEdgeTest, OutOfRangeFails) {
+  s_filetime converted = file_time(42);
+  {
+    ScopedTimeZone zone("America/New_York");  // west of UTC: local 1601 comes before 0
+    EXPECT_FALSE(FileTimeToLocalFileTime(file_time(0), converted));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+  {
+    ScopedTimeZone zone("Asia/Shanghai");  // east of UTC: UTC comes before 0
+    EXPECT_FALSE(LocalFileTimeToFileTime(file_time(0), converted));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+  {
+    ScopedTimeZone zone("Asia/Shanghai");  // the largest time has no local time east of UTC
+    EXPECT_FALSE(FileTimeToLocalFileTime(file_time(0x7FFF'FFFF'FFFF'FFFF), converted));
+  }
+  {
+    ScopedTimeZone zone("America/New_York");  // nor a UTC time west of it
+    EXPECT_FALSE(LocalFileTimeToFileTime(file_time(0x7FFF'FFFF'FFFF'FFFF), converted));
+  }
+  EXPECT_FALSE(FileTimeToLocalFileTime(file_time(0x8000'0000'0000'0000), converted));
+  EXPECT_EQ(value_of(converted), 42u);
+}
+
+class FileTimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { write_file(file_, "contents"); }
+
+  // Opened as the file-time class opens it.
+  std::int32_t open_for_writing() {
+    s_security_attributes attributes;
+    attributes.length = 12;
+    return CreateFileA(file_, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_ARCHIVE, 0);
+  }
+
+  std::int32_t open_for_reading() {
+    return CreateFileA(file_, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, 0);
+  }
+
+  ScratchFolder folder_;
+  std::string file_ = folder_ / "file.dat";
+  const s_filetime creation_ = file_time(utc(2009, 11, 26, 1, 2, 3) + 1'000'000);
+  const s_filetime access_ = file_time(utc(2010, 1, 5, 4, 5, 6) + 2'500'000);
+  const s_filetime write_ = file_time(utc(2011, 7, 8, 9, 10, 11) + 9'999'999);
+};
+
+TEST_F(FileTimeTest, SetThenGetGivesTheSameTimes) {
+  const std::int32_t handle = open_for_writing();
+  ASSERT_GE(handle, 1);
+  ASSERT_TRUE(SetFileTime(handle, &creation_, &access_, &write_));
+  EXPECT_TRUE(CloseHandle(handle));
+
+  const std::int32_t reader = open_for_reading();
+  s_filetime creation, access, write;
+  ASSERT_TRUE(GetFileTime(reader, &creation, &access, &write));
+  EXPECT_EQ(access, access_);
+  EXPECT_EQ(write, write_);
+  CloseHandle(reader);
+  s_win32_find_data data;
+  const std::uint32_t search = FindFirstFileA(file_, data);
+  ASSERT_NE(search, INVALID_FIND_HANDLE);
+  FindClose(search);
+  EXPECT_EQ(data.last_access_time, access_);
+  EXPECT_EQ(data.last_write_time, write_);
+
+  if (!folder_.keeps_user_attributes()) {
+    GTEST_SKIP() << "this file system refuses user extended attributes: no creation time kept";
+  }
+  EXPECT_EQ(creation, creation_);
+  EXPECT_EQ(data.creation_time, creation_);
+}
+
+TEST_F(FileTimeTest, MissingOrZeroTimesStayAsTheyWere) {
+  const std::int32_t handle = open_for_writing();
+  ASSERT_TRUE(SetFileTime(handle, &creation_, &access_, &write_));
+  const s_filetime zero;
+  const s_filetime later = file_time(value_of(write_) + 10'000'000);
+  ASSERT_TRUE(SetFileTime(handle, nullptr, &zero, &later));
+  s_filetime creation, access, write;
+  ASSERT_TRUE(GetFileTime(handle, &creation, &access, &write));
+  EXPECT_EQ(access, access_);
+  EXPECT_EQ(write, later);
+  if (folder_.keeps_user_attributes()) {
+    EXPECT_EQ(creation, creation_);
+  }
+  CloseHandle(handle);
+}
+
+// Where attributes are refused the creation time is lost, not the call.
+TEST_F(FileTimeTest, RefusedAttributeStillSetsTheOtherTimes) {
+  const std::int32_t handle = open_for_writing();
+  {
+    detail::SystemCalls calls = detail::real_system_calls();
+    calls.fsetxattr = [](int, const char*, const void*, std::size_t, int) {
+      errno = ENOTSUP;
+      return -1;
+    };
+    detail::ScopedSystemCalls refused(calls);
+    EXPECT_TRUE(SetFileTime(handle, &creation_, &access_, &write_));
+  }
+  s_filetime creation, access, write;
+  ASSERT_TRUE(GetFileTime(handle, &creation, &access, &write));
+  EXPECT_EQ(write, write_);
+  EXPECT_EQ(access, access_);
+  EXPECT_NE(creation, creation_);
+  CloseHandle(handle);
+}
+
+TEST_F(FileTimeTest, OtherAttributeErrorsFail) {
+  const std::int32_t handle = open_for_writing();
+  detail::SystemCalls calls = detail::real_system_calls();
+  calls.fsetxattr = [](int, const char*, const void*, std::size_t, int) {
+    errno = ENOSPC;
+    return -1;
+  };
+  detail::ScopedSystemCalls failing(calls);
+  EXPECT_FALSE(SetFileTime(handle, &creation_, &access_, &write_));
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  CloseHandle(handle);
+}
+
+TEST_F(FileTimeTest, NeedsAWritableHandle) {
+  const std::int32_t reader = open_for_reading();
+  EXPECT_FALSE(SetFileTime(reader, &creation_, &access_, &write_));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  CloseHandle(reader);
+  EXPECT_FALSE(SetFileTime(reader, &creation_, &access_, &write_));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_FALSE(GetFileTime(reader, nullptr, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+// Without a kept time the creation time is the file's birth time.
+TEST_F(FileTimeTest, CreationTimeIsTheBirthTimeByDefault) {
+  struct statx info {};
+  ASSERT_EQ(::statx(AT_FDCWD, file_.c_str(), 0, STATX_BTIME | STATX_CTIME, &info), 0);
+  const statx_timestamp& born =
+      (info.stx_mask & STATX_BTIME) != 0 ? info.stx_btime : info.stx_ctime;
+  const std::uint64_t expected =
+      (static_cast<std::uint64_t>(born.tv_sec) + 11'644'473'600ull) * 10'000'000ull +
+      born.tv_nsec / 100;
+  const std::int32_t reader = open_for_reading();
+  s_filetime creation;
+  ASSERT_TRUE(GetFileTime(reader, &creation, nullptr, nullptr));
+  EXPECT_EQ(value_of(creation), expected);
+  CloseHandle(reader);
+}
+
+}  // namespace
+}  // namespace winapi

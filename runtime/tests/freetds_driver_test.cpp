@@ -1,0 +1,318 @@
+// freetds_driver_test.cpp: the FreeTDS driver's logins against loopback listeners that are no
+// SQL Server, and its server-name rules.
+#include "sql/freetds_driver.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "runvex/transaction.h"
+
+namespace runvex {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using Clock = std::chrono::steady_clock;
+
+// A listener that never answers gives up after this long, so a login that ignores its
+// time-out ends the test with a failure instead of hanging it.
+constexpr auto kSilenceLimit = std::chrono::seconds(60);
+// Far above any login time-out used here, far below kSilenceLimit.
+constexpr auto kHangGuard = std::chrono::seconds(30);
+
+// A TCP socket bound to a free loopback port; listening unless told otherwise.
+int bind_loopback(bool listening, int* port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      (listening && ::listen(fd, 8) != 0) ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  *port = ntohs(address.sin_port);
+  return fd;
+}
+
+// A port on 127.0.0.1 where nothing listens.
+int unused_port() {
+  int port = 0;
+  int fd = bind_loopback(false, &port);
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
+bool read_exactly(int fd, unsigned char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t got = ::recv(fd, data, size, 0);
+    if (got <= 0) return false;
+    data += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// One TDS packet, its 8-byte header included; empty when none arrives.
+std::vector<unsigned char> read_packet(int fd) {
+  std::vector<unsigned char> packet(8);
+  if (!read_exactly(fd, packet.data(), packet.size())) return {};
+  const std::size_t length = static_cast<std::size_t>(packet[2]) << 8 | packet[3];
+  if (length < packet.size()) return {};
+  packet.resize(length);
+  if (!read_exactly(fd, packet.data() + 8, length - 8)) return {};
+  return packet;
+}
+
+// A server's answer to the pre-login: version 14.0, encryption not supported.
+constexpr unsigned char kPreloginAnswer[] = {
+    0x04, 0x01, 0x00, 0x1A, 0x00, 0x00, 0x01, 0x00,  // header: reply, last packet, 26 bytes
+    0x00, 0x00, 0x0B, 0x00, 0x06,                    // version: at 11, 6 bytes
+    0x01, 0x00, 0x11, 0x00, 0x01,                    // encryption: at 17, 1 byte
+    0xFF,                                            // end of options
+    0x0E, 0x00, 0x0C, 0x00, 0x00, 0x00,              // 14.0.12.0
+    0x02,                                            // encryption not supported
+};
+
+// A loopback listener on a free port. It closes each connection at once, or answers the
+// pre-login and keeps the login packet that follows before it closes, or accepts and stays
+// silent until it is destroyed or kSilenceLimit has passed.
+class LoopbackListener {
+ public:
+  enum class Mode { close_at_once, capture_login, stay_silent };
+
+  explicit LoopbackListener(Mode mode) : mode_(mode), fd_(bind_loopback(true, &port_)) {
+    if (fd_ >= 0) thread_ = std::thread([this] { serve(); });
+  }
+  ~LoopbackListener() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  LoopbackListener(const LoopbackListener&) = delete;
+  LoopbackListener& operator=(const LoopbackListener&) = delete;
+
+  bool listening() const { return fd_ >= 0; }
+  // The server name that reaches it, in the "host,port" form.
+  std::string server_name() const { return "127.0.0.1," + std::to_string(port_); }
+  int accepted() const { return accepted_; }
+  std::vector<unsigned char> login_packet() const {
+    std::lock_guard lock(mutex_);
+    return login_packet_;
+  }
+
+ private:
+  void capture_login(int connection) {
+    timeval limit{10, 0};
+    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    if (read_packet(connection).empty()) return;
+    if (::send(connection, kPreloginAnswer, sizeof kPreloginAnswer, MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(sizeof kPreloginAnswer)) {
+      return;
+    }
+    std::vector<unsigned char> login = read_packet(connection);
+    std::lock_guard lock(mutex_);
+    login_packet_ = std::move(login);
+  }
+
+  void serve() {
+    std::vector<int> held;
+    const auto give_up = Clock::now() + kSilenceLimit;
+    while (!stopping_ && Clock::now() < give_up) {
+      pollfd waiting{fd_, POLLIN, 0};
+      if (::poll(&waiting, 1, 50) <= 0) continue;
+      int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (connection < 0) continue;
+      ++accepted_;
+      if (mode_ == Mode::capture_login) capture_login(connection);
+      if (mode_ != Mode::stay_silent) {
+        ::close(connection);
+      } else {
+        held.push_back(connection);
+      }
+    }
+    for (int connection : held) ::close(connection);
+    ::close(fd_);  // later connections are refused rather than left waiting in the backlog
+  }
+
+  Mode mode_;
+  int port_ = 0;
+  int fd_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> accepted_{0};
+  mutable std::mutex mutex_;
+  std::vector<unsigned char> login_packet_;
+  std::thread thread_;
+};
+
+SqlConnectionProperties properties_for(const std::string& server_name) {
+  return {std::string(kSqlServerDbms), server_name, "master", "sa", "secret", true};
+}
+
+TEST(FreeTdsServerNameTest, LocalNamesAndCommaPortsAreRewrittenTheRestPassesAsGiven) {
+  struct Case {
+    const char* given;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {".", "127.0.0.1"},
+      {"(local)", "127.0.0.1"},
+      {"(LOCAL)", "127.0.0.1"},
+      {".\\SQLEXPRESS", "127.0.0.1\\SQLEXPRESS"},
+      {".,1433", "127.0.0.1:1433"},
+      {"192.168.0.5,1500", "192.168.0.5:1500"},
+      {"dbhost", "dbhost"},
+      {"dbhost\\inst", "dbhost\\inst"},
+      {"127.0.0.1:1433", "127.0.0.1:1433"},
+      {"", ""},
+      {" . ", " . "},
+      {"..", ".."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(freetds_server_name(c.given), c.expected) << "given \"" << c.given << "\"";
+  }
+}
+
+TEST(FreeTdsDriverTest, NothingListeningFailsAtOnceWithTheReason) {
+  FreeTdsDriver driver(kHangGuard);  // a time-out this long shows the failure did not wait
+  const int port = unused_port();
+  ASSERT_NE(port, 0);
+  const auto start = Clock::now();
+  SqlStatus status = driver.connect(properties_for("127.0.0.1," + std::to_string(port)));
+  EXPECT_LT(Clock::now() - start, kHangGuard);
+  EXPECT_EQ(status.code, kSqlError);
+  EXPECT_THAT(status.error_text, HasSubstr("127.0.0.1"));
+  EXPECT_THAT(status.error_text, HasSubstr("Connection refused"));
+}
+
+TEST(FreeTdsDriverTest, AServerThatClosesTheConnectionFailsTheLogin) {
+  LoopbackListener listener(LoopbackListener::Mode::close_at_once);
+  ASSERT_TRUE(listener.listening());
+  FreeTdsDriver driver(std::chrono::seconds(2));
+  SqlStatus status = driver.connect(properties_for(listener.server_name()));
+  EXPECT_EQ(status.code, kSqlError);
+  EXPECT_THAT(status.error_text, Not(IsEmpty()));
+  EXPECT_GE(listener.accepted(), 1);
+}
+
+TEST(FreeTdsDriverTest, AServerThatNeverAnswersFailsAfterTheLoginTimeOut) {
+  LoopbackListener listener(LoopbackListener::Mode::stay_silent);
+  ASSERT_TRUE(listener.listening());
+  FreeTdsDriver driver(std::chrono::seconds(2));
+  const auto start = Clock::now();
+  SqlStatus status = driver.connect(properties_for(listener.server_name()));
+  EXPECT_LT(Clock::now() - start, kHangGuard);
+  EXPECT_EQ(status.code, kSqlError);
+  EXPECT_THAT(status.error_text, HasSubstr("timed out"));
+  EXPECT_EQ(listener.accepted(), 1);
+}
+
+// The bytes of a text as TDS 7 carries it in a login (UTF-16LE).
+std::vector<unsigned char> utf16le(std::u16string_view text) {
+  std::vector<unsigned char> bytes;
+  for (char16_t unit : text) {
+    bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
+    bytes.push_back(static_cast<unsigned char>(unit >> 8));
+  }
+  return bytes;
+}
+
+bool contains(const std::vector<unsigned char>& haystack,
+              const std::vector<unsigned char>& needle) {
+  return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
+         haystack.end();
+}
+
+TEST(FreeTdsDriverTest, TheLoginIsTds74CarriesTheUtf8PropertiesAndHidesThePassword) {
+  LoopbackListener listener(LoopbackListener::Mode::capture_login);
+  ASSERT_TRUE(listener.listening());
+  FreeTdsDriver driver(std::chrono::seconds(2));
+  SqlStatus status = driver.connect(
+      {std::string(kSqlServerDbms), listener.server_name(), "库存_db", "管理员", "pa55word", true});
+  EXPECT_EQ(status.code, kSqlError);  // the listener closes after the login
+  EXPECT_EQ(listener.accepted(), 1);   // no second try with another TDS version
+
+  const std::vector<unsigned char> login = listener.login_packet();
+  ASSERT_GE(login.size(), 36u);
+  EXPECT_EQ(login[0], 0x10);  // a TDS 7 login, never the TDS 5.0 one
+  EXPECT_EQ(std::vector<unsigned char>(login.begin() + 12, login.begin() + 16),
+            (std::vector<unsigned char>{0x04, 0x00, 0x00, 0x74}));  // TDS 7.4
+  // Not flagged as ODBC, which would turn QUOTED_IDENTIFIER on: double-quoted text stays a
+  // string, as DB-Library programs expect.
+  EXPECT_EQ(login[33] & 0x02, 0);
+  // UTF-8 properties arrive as the right characters only if the client charset is UTF-8.
+  EXPECT_TRUE(contains(login, utf16le(u"管理员")));
+  EXPECT_TRUE(contains(login, utf16le(u"库存_db")));
+  EXPECT_TRUE(contains(login, utf16le(u"runvex")));
+  EXPECT_FALSE(contains(login, utf16le(u"pa55word")));
+  EXPECT_FALSE(contains(login, {'p', 'a', '5', '5', 'w', 'o', 'r', 'd'}));
+}
+
+TEST(FreeTdsDriverTest, EachLoginReportsOnlyItsOwnErrors) {
+  // The library is set up and taken down around each login; messages must not pile up or
+  // leak from one login into the next.
+  LoopbackListener listener(LoopbackListener::Mode::close_at_once);
+  ASSERT_TRUE(listener.listening());
+  FreeTdsDriver driver(std::chrono::seconds(2));
+  SqlStatus first = driver.connect(properties_for(listener.server_name()));
+  SqlStatus again = driver.connect(properties_for(listener.server_name()));
+  SqlStatus other =
+      FreeTdsDriver(std::chrono::seconds(2)).connect(properties_for(listener.server_name()));
+  EXPECT_EQ(first.code, kSqlError);
+  EXPECT_THAT(first.error_text, Not(IsEmpty()));
+  EXPECT_EQ(again.error_text, first.error_text);
+  EXPECT_EQ(other.error_text, first.error_text);
+}
+
+TEST(FreeTdsDriverTest, OperationsWithoutAConnectionFail) {
+  FreeTdsDriver driver;
+  EXPECT_EQ(driver.execute("select 1").code, kSqlError);
+  SqlSelectResult selected = driver.select_one("select 1");
+  EXPECT_EQ(selected.status.code, kSqlError);
+  EXPECT_THAT(selected.status.error_text, Not(IsEmpty()));
+  EXPECT_EQ(driver.disconnect().code, kSqlError);
+}
+
+TEST(FreeTdsDriverTest, ATransactionReachesFreeTdsUnderTheSqlServerDbms) {
+  LoopbackListener listener(LoopbackListener::Mode::close_at_once);
+  ASSERT_TRUE(listener.listening());
+  Transaction sqlca;
+  sqlca.dbms = std::string(kSqlServerDbms);
+  sqlca.server_name = listener.server_name();
+  sqlca.database = "master";
+  sqlca.log_id = "sa";
+  sqlca.log_pass = "";
+  sqlca.auto_commit = true;
+  sqlca.sql_connect();
+  EXPECT_EQ(sqlca.sql_code, kSqlError);
+  EXPECT_THAT(sqlca.sql_error_text.value_or(""), Not(IsEmpty()));
+  EXPECT_FALSE(sqlca.connected());
+  EXPECT_EQ(listener.accepted(), 1);  // the login went to FreeTDS, which reached the listener
+
+  sqlca.sql_execute_immediate("use master");
+  EXPECT_EQ(sqlca.sql_code, kSqlError);
+}
+
+}  // namespace
+}  // namespace runvex
