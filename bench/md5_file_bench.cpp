@@ -129,6 +129,8 @@ BENCHMARK(BM_of_md5_file)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 // Keeps each run's throughput so the ratio to md5sum can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {

@@ -1,23 +1,30 @@
 // nvo_mps.of_md5 beside OpenSSL's MD5 of the same bytes: one block (55 characters),
-// 64 KiB and 128 KiB of ASCII text. Each pair prints the ratio of their times.
+// 64 KiB and 128 KiB of ASCII text. Each run prints the ratio of the two times.
+//
+// The second argument is the number of distinct texts digested in turn. With one
+// text repeated, the branch predictor learns the data-dependent branches of the
+// digit strings (signs, digit counts) and the time flatters; several texts show what
+// a caller with varying input sees.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
 #include <chrono>
-#include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "nvo_mps/nvo_mps.h"
 
 namespace {
 
-std::string ascii_text(std::size_t length) {
+std::vector<std::string> ascii_texts(std::size_t length, std::size_t count) {
   std::mt19937 random(static_cast<unsigned>(length));
   std::uniform_int_distribution<int> printable(' ', '~');
-  std::string text(length, ' ');
-  for (char& c : text) c = static_cast<char>(printable(random));
-  return text;
+  std::vector<std::string> texts(count, std::string(length, ' '));
+  for (std::string& text : texts) {
+    for (char& c : text) c = static_cast<char>(printable(random));
+  }
+  return texts;
 }
 
 // OpenSSL at its quickest: the algorithm fetched once, one context reused.
@@ -61,30 +68,42 @@ double seconds_per_call(Work work, double minimum) {
 }
 
 void BM_of_md5(benchmark::State& state) {
-  const std::string text = ascii_text(static_cast<std::size_t>(state.range(0)));
+  const auto length = static_cast<std::size_t>(state.range(0));
+  const std::vector<std::string> texts =
+      ascii_texts(length, static_cast<std::size_t>(state.range(1)));
+  const std::vector<runvex::String> inputs(texts.begin(), texts.end());
   auto mps = runvex::create<morvane::nvo_mps>();
-  const runvex::String input(text);
-  for (auto _ : state) benchmark::DoNotOptimize(mps->of_md5(input));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 
-  // OpenSSL on the same bytes in the same run, for the ratio.
-  const double ours = seconds_per_call([&] { benchmark::DoNotOptimize(mps->of_md5(input)); }, 0.2);
+  std::size_t next = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(mps->of_md5(inputs[next]));
+    next = (next + 1) % inputs.size();
+  }
+  const double ours =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+      static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));
+
+  // OpenSSL on the same texts in the same run, for the ratio.
   OpenSslMd5 openssl;
-  const double theirs = seconds_per_call([&] { openssl.digest(text); }, 0.2);
-  state.counters["us_per_digest"] = ours * 1e6;
+  next = 0;
+  const double theirs = seconds_per_call(
+      [&] {
+        openssl.digest(texts[next]);
+        next = (next + 1) % texts.size();
+      },
+      0.2);
   state.counters["openssl_us"] = theirs * 1e6;
   state.counters["ratio"] = ours / theirs;
 }
 
-void BM_openssl_md5(benchmark::State& state) {
-  const std::string text = ascii_text(static_cast<std::size_t>(state.range(0)));
-  OpenSslMd5 openssl;
-  for (auto _ : state) openssl.digest(text);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-
-BENCHMARK(BM_of_md5)->Arg(55)->Arg(64 * 1024)->Arg(128 * 1024)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_openssl_md5)->Arg(55)->Arg(64 * 1024)->Arg(128 * 1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_of_md5)
+    ->Args({55, 1})
+    ->Args({55, 64})
+    ->Args({64 * 1024, 4})
+    ->Args({128 * 1024, 4})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -49,6 +49,8 @@ class w_main : public runvex::Window {
   void wf_init();
   // Installs the product database from the form's values; true on success.
   runvex::Boolean wf_installdb();
+  // Connects sqlca to master as `as_logid`; false after showing why it could not.
+  runvex::Boolean wf_connect_db(const runvex::String& as_logid);
 
   // External functions the window declares (w_main_externals.h).
   runvex::Boolean GetCurrentDirectoryA(runvex::Integer sa, runvex::String& lppathname);

@@ -36,8 +36,8 @@ void apply(const char* x, const char* y, int length, char* out, Rule rule) {
 // any width is there but for its sign group.
 void write_magnitude(std::int32_t value, Buffer& form) {
   std::memset(form.text, '0', sizeof form.text);
-  form.length = write_long(value, form.end());
-  if (value < 0) form.end()[-form.length--] = '0';  // the "-"
+  form.length = write_long(value, form.end()) - static_cast<int>(value < 0);
+  form.end()[-form.length - 1] = '0';  // where a negative value's "-" was
 }
 
 // The magnitude form of `width` digits: the filled digits and the sign group.
@@ -65,26 +65,32 @@ int write_ulong(std::uint32_t value, char* end) {
 }
 
 int write_long(std::int32_t value, char* end) {
-  if (value >= 0) return write_ulong(static_cast<std::uint32_t>(value), end);
-  // The magnitude of -2147483648 is the ulong 2147483648.
-  const int length = write_ulong(0u - static_cast<std::uint32_t>(value), end);
-  end[-length - 1] = '-';
-  return length + 1;
+  // The magnitude of -2147483648 is the ulong 2147483648. No branch on the sign, which
+  // is as good as random: the character in front of the digits is written either way
+  // and counts only as a "-".
+  const bool negative = value < 0;
+  const std::uint32_t magnitude =
+      negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  const int length = write_ulong(magnitude, end);
+  end[-length - 1] = negative ? '-' : '0';
+  return length + static_cast<int>(negative);
 }
 
 std::optional<std::uint32_t> read(std::string_view digits) {
   // Digit j of n weighs 2^(n-1-j), table entry 64 - n + j; digits more than
-  // 64 from the end weigh nothing. No branch on a digit: the digits of a word are as
-  // good as random.
+  // 64 from the end weigh nothing. A weight is multiplied by 0 or 1 rather than
+  // chosen: the digits of a word are as good as random, and a branch on each would
+  // be guessed wrong half the time.
   const std::size_t n = digits.size();
-  std::size_t not_digits = 0;
-  for (const char c : digits) not_digits += static_cast<unsigned char>(c - '0') > 1;
-  if (not_digits > 0) return std::nullopt;
-  const std::size_t first_weighed = n > kWeights.size() ? n - kWeights.size() : 0;
-  const std::size_t offset = kWeights.size() + first_weighed - n;  // table entry of digit 0
+  unsigned char not_digit = 0;
+  for (const char c : digits) not_digit |= static_cast<unsigned char>(c - '0') > 1 ? 1 : 0;
+  if (not_digit != 0) return std::nullopt;
+  const std::string_view weighed = digits.substr(n > kWeights.size() ? n - kWeights.size() : 0);
+  const std::size_t first_entry = kWeights.size() - weighed.size();
   std::uint32_t sum = 0;
-  for (std::size_t j = first_weighed; j < n; ++j) {
-    sum += digits[j] == '1' ? kWeights[offset + j] : 0;
+#pragma GCC unroll 8
+  for (std::size_t k = 0; k < weighed.size(); ++k) {
+    sum += kWeights[first_entry + k] * static_cast<std::uint32_t>(weighed[k] == '1');
   }
   return sum;
 }

@@ -31,7 +31,9 @@ struct Buffer {
 // The digits of `value`, most significant first, "0" for 0, written so that they end
 // at `end`; returns their count (at most 32).
 int write_ulong(std::uint32_t value, char* end);
-// As write_ulong, a negative value as "-" and the digits of its magnitude (at most 33).
+// As write_ulong, a negative value as "-" and the digits of its magnitude (at most 33);
+// the character in front of the digits is written also for a value that is not
+// negative, so the buffer needs room for 33 characters before `end`.
 int write_long(std::int32_t value, char* end);
 // The sum of the weights 2^(n-i) of the "1" digits modulo 2^32 (weights of 2^32 and
 // up count nothing); nullopt when a character is neither "0" nor "1".

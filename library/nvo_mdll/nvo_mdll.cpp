@@ -100,7 +100,8 @@ String nvo_mdll::of_md5_file(String path) {
   Long outcome = 0;
   String result = "";
 
-  // A null path passes both tests, as null passes every test, and fails at the opening.
+  // A null path stops at neither test (a comparison with null is not true); it fails at
+  // the opening.
   if (path == String("")) return "";
   runvex::Boolean exists = runvex::file_exists(path);
   if (exists && !*exists) return "";
@@ -151,7 +152,8 @@ String nvo_mdll::of_md5_file(String path) {
       break;
     }
     if (count.value_or(0) <= 0) break;  // end of the file
-    outcome = x.CryptHashData(hash.value_or(0), buffer, static_cast<std::uint32_t>(*count), 0);
+    outcome =
+        x.CryptHashData(hash.value_or(0), buffer, static_cast<std::uint32_t>(*count), 0) ? 1 : 0;
     if (outcome == 0) {
       read_failed = true;
       break;

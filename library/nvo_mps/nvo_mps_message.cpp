@@ -45,6 +45,7 @@ Long nvo_mps::of_to_words(String message, runvex::Array<Long>& words) {
     word = inv_dnum->of_or(word, of_shift_left(code, 8 * position));
   };
 
+  // Character i goes into word i div 4 + 1, taken in 32 bits like the word count.
   CharacterWalk characters(message);
   for (std::int32_t i = 0; length && i < *length; ++i) {
     const runvex::Integer code = of_char_code(characters.next());

@@ -87,6 +87,8 @@ TEST_F(NvoDnumTest, DigitsToNumbers) {
       // Past 32 digits the weights 2^32 and up wrap to nothing.
       {"1" + zeros(32), 0, 0},
       {"11" + zeros(31), 2147483648u, kMin},
+      {ones(70), 4294967295u, -1},
+      {"x" + zeros(70), 4294967295u, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.digits);

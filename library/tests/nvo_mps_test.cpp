@@ -278,7 +278,7 @@ TEST(CharacterWalkTest, SameCharactersAsCuttingFromTheWholeText) {
   // Mixed widths and malformed bytes, long enough to cross windows and sections.
   std::string text;
   const std::vector<std::string> samples = {"a",        kZhong, "\xff",     kGrinning,
-                                           "\xe4\xb8", "bc",   kFullComma, "\x80"};
+                                            "\xe4\xb8", "bc",   kFullComma, "\x80"};
   for (int i = 0; i < 3000; ++i) text += samples[static_cast<std::size_t>(i * 7 % 8)];
   const String whole(text);
   const std::int32_t length = runvex::string_length_chars(whole).value();

@@ -17,7 +17,6 @@ using runvex::NullableDateTime;
 using runvex::String;
 using runvex::ULong;
 
-constexpr std::uint32_t kInvalidSearch = 4294967295u;
 constexpr std::uint32_t kShareReadWrite = winapi::FILE_SHARE_READ | winapi::FILE_SHARE_WRITE;
 
 std::string decimal(std::uint16_t number) {
@@ -83,7 +82,7 @@ runvex::Boolean uo_file_time::of_get_file_time(String path, NullableDateTime& cr
   std::array<s_systemtime, 3> system_time;
 
   const std::uint32_t search = x.FindFirstFileA(path, find_data);
-  if (search == kInvalidSearch) return false;
+  if (search == winapi::INVALID_FIND_HANDLE) return false;
   // The find data is all the search was needed for.
   x.FindClose(search);
 

@@ -137,47 +137,52 @@ std::size_t character_length(const std::string& text, std::size_t at) {
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // * matches any run of characters, ? one character, the rest itself without regard
-// to ASCII case.
-bool wildcard_match(const std::string& pattern, std::size_t p, const std::string& name,
-                    std::size_t n) {
-  while (p < pattern.size()) {
-    if (pattern[p] == '*') {
-      while (p < pattern.size() && pattern[p] == '*') ++p;
-      if (p == pattern.size()) return true;
-      for (std::size_t at = n; at <= name.size();
-           at += at < name.size() ? character_length(name, at) : 1) {
-        if (wildcard_match(pattern, p, name, at)) return true;
-      }
+// to ASCII case. One pass with one point to go back to, so no pattern is slow.
+bool wildcard_match(const std::string& pattern, const std::string& name) {
+  constexpr std::size_t none = std::string::npos;
+  std::size_t p = 0;
+  std::size_t n = 0;
+  std::size_t after_star = none;   // where the pattern resumes after the last *
+  std::size_t star_covers_to = 0;  // where the name resumes when the * takes one more
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      after_star = ++p;
+      star_covers_to = n;
+    } else if (p < pattern.size() && pattern[p] == '?') {
+      ++p;
+      n += character_length(name, n);
+    } else if (p < pattern.size() && ascii_lower(pattern[p]) == ascii_lower(name[n])) {
+      ++p;
+      ++n;
+    } else if (after_star != none) {
+      p = after_star;
+      star_covers_to += character_length(name, star_covers_to);
+      n = star_covers_to;
+    } else {
       return false;
     }
-    if (n >= name.size()) return false;
-    if (pattern[p] == '?') {
-      p += character_length(pattern, p);
-      n += character_length(name, n);
-      continue;
-    }
-    if (ascii_lower(pattern[p]) != ascii_lower(name[n])) return false;
-    ++p;
-    ++n;
   }
-  return n == name.size();
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
 }
 
 // As Windows reads it, a pattern ending in ".*" also matches names without a dot.
 bool name_matches(const std::string& pattern, const std::string& name) {
-  if (wildcard_match(pattern, 0, name, 0)) return true;
-  return pattern.size() >= 2 && pattern.ends_with(".*") &&
-         wildcard_match(pattern.substr(0, pattern.size() - 2), 0, name, 0);
+  if (wildcard_match(pattern, name)) return true;
+  return pattern.ends_with(".*") && wildcard_match(pattern.substr(0, pattern.size() - 2), name);
 }
 
+// Name order as NTFS lists a folder: by character code, ASCII letters without case,
+// names equal but for case in byte order.
 bool comes_first(const std::string& a, const std::string& b) {
-  const bool less =
-      std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                   [](char x, char y) { return ascii_lower(x) < ascii_lower(y); });
-  const bool greater =
-      std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
-                                   [](char x, char y) { return ascii_lower(x) < ascii_lower(y); });
-  return less || (!greater && a < b);
+  auto folded = [](const std::string& name) {
+    std::string key = name;
+    for (char& c : key) c = ascii_lower(c);
+    return key;
+  };
+  // std::string compares as unsigned bytes, so UTF-8 sorts by code point.
+  const int order = folded(a).compare(folded(b));
+  return order < 0 || (order == 0 && a < b);
 }
 
 void fill_find_data(const detail::FileStatus& status, const std::string& name,

@@ -532,6 +532,18 @@ TEST_F(FindFileTest, WildcardInTheLastComponent) {
   EXPECT_EQ(first(base + "c.txt"), "c.txt");
 }
 
+TEST_F(FindFileTest, WildcardsCountCharactersAndBacktrack) {
+  write_file(folder_ / "\xE4\xB8\xAD\xE6\x96\x87.log", "");  // two Chinese characters
+  write_file(folder_ / "aXbXbc.log", "");
+  EXPECT_EQ(first(folder_ / "??.log"), "\xE4\xB8\xAD\xE6\x96\x87.log");
+  EXPECT_EQ(first(folder_ / "?.log"), "");
+  EXPECT_EQ(first(folder_ / "a*b*c.log"), "aXbXbc.log");
+  EXPECT_EQ(first(folder_ / "a*bc*.log"), "aXbXbc.log");
+  EXPECT_EQ(first(folder_ / "a*b*d.log"), "");
+  // As on Windows, "*" also matches the folder's own entry, which sorts first.
+  EXPECT_EQ(first(folder_ / "*"), ".");
+}
+
 TEST_F(FindFileTest, ReportsTheEntry) {
   const struct timespec times[2] = {{1'500'000'000, 0}, {1'600'000'000, 250'000'000}};
   ASSERT_EQ(::utimensat(AT_FDCWD, (folder_ / "c.txt").c_str(), times, 0), 0);

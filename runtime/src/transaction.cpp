@@ -65,7 +65,9 @@ std::optional<std::string> store_whole_number(const SqlValue& value, std::option
     std::string_view text = selected;
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.size() > 1 && text[0] == '+' && text[1] >= '0' && text[1] <= '9') {
+      text.remove_prefix(1);
+    }
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
       return "The selected value \"" + selected + "\" is not a whole number.";

@@ -16,6 +16,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -30,13 +33,10 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-using Clock = std::chrono::steady_clock;
 
-// A listener that never answers gives up after this long, so a login that ignores its
-// time-out ends the test with a failure instead of hanging it.
-constexpr auto kSilenceLimit = std::chrono::seconds(60);
-// Far above any login time-out used here, far below kSilenceLimit.
+// Far above any login time-out used here: a login still running after this long has hung.
 constexpr auto kHangGuard = std::chrono::seconds(30);
+constexpr auto kLoginTimeout = std::chrono::seconds(2);
 
 // A TCP socket bound to a free loopback port; listening unless told otherwise.
 int bind_loopback(bool listening, int* port) {
@@ -98,7 +98,7 @@ constexpr unsigned char kPreloginAnswer[] = {
 
 // A loopback listener on a free port. It closes each connection at once, or answers the
 // pre-login and keeps the login packet that follows before it closes, or accepts and stays
-// silent until it is destroyed or kSilenceLimit has passed.
+// silent until it is destroyed.
 class LoopbackListener {
  public:
   enum class Mode { close_at_once, capture_login, stay_silent };
@@ -138,8 +138,7 @@ class LoopbackListener {
 
   void serve() {
     std::vector<int> held;
-    const auto give_up = Clock::now() + kSilenceLimit;
-    while (!stopping_ && Clock::now() < give_up) {
+    while (!stopping_) {
       pollfd waiting{fd_, POLLIN, 0};
       if (::poll(&waiting, 1, 50) <= 0) continue;
       int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -153,7 +152,7 @@ class LoopbackListener {
       }
     }
     for (int connection : held) ::close(connection);
-    ::close(fd_);  // later connections are refused rather than left waiting in the backlog
+    ::close(fd_);
   }
 
   Mode mode_;
@@ -168,6 +167,21 @@ class LoopbackListener {
 
 SqlConnectionProperties properties_for(const std::string& server_name) {
   return {std::string(kSqlServerDbms), server_name, "master", "sa", "secret", true};
+}
+
+// Logs in on a thread of its own. A login that hangs cannot be interrupted, so past
+// kHangGuard the test program ends with a message rather than hang the test run.
+SqlStatus connect_watched(FreeTdsDriver& driver, const SqlConnectionProperties& properties) {
+  std::packaged_task<SqlStatus()> login([&] { return driver.connect(properties); });
+  std::future<SqlStatus> status = login.get_future();
+  std::thread worker(std::move(login));
+  if (status.wait_for(kHangGuard) == std::future_status::timeout) {
+    std::fprintf(stderr, "The login to %s has hung; ending the test program.\n",
+                 properties.server_name.value_or("").c_str());
+    std::abort();
+  }
+  worker.join();
+  return status.get();
 }
 
 TEST(FreeTdsServerNameTest, LocalNamesAndCommaPortsAreRewrittenTheRestPassesAsGiven) {
@@ -195,12 +209,11 @@ TEST(FreeTdsServerNameTest, LocalNamesAndCommaPortsAreRewrittenTheRestPassesAsGi
 }
 
 TEST(FreeTdsDriverTest, NothingListeningFailsAtOnceWithTheReason) {
-  FreeTdsDriver driver(kHangGuard);  // a time-out this long shows the failure did not wait
+  // With a login time-out this long, failing before the watchdog shows it did not wait.
+  FreeTdsDriver driver(2 * kHangGuard);
   const int port = unused_port();
   ASSERT_NE(port, 0);
-  const auto start = Clock::now();
-  SqlStatus status = driver.connect(properties_for("127.0.0.1," + std::to_string(port)));
-  EXPECT_LT(Clock::now() - start, kHangGuard);
+  SqlStatus status = connect_watched(driver, properties_for("127.0.0.1," + std::to_string(port)));
   EXPECT_EQ(status.code, kSqlError);
   EXPECT_THAT(status.error_text, HasSubstr("127.0.0.1"));
   EXPECT_THAT(status.error_text, HasSubstr("Connection refused"));
@@ -209,7 +222,7 @@ TEST(FreeTdsDriverTest, NothingListeningFailsAtOnceWithTheReason) {
 TEST(FreeTdsDriverTest, AServerThatClosesTheConnectionFailsTheLogin) {
   LoopbackListener listener(LoopbackListener::Mode::close_at_once);
   ASSERT_TRUE(listener.listening());
-  FreeTdsDriver driver(std::chrono::seconds(2));
+  FreeTdsDriver driver(kLoginTimeout);
   SqlStatus status = driver.connect(properties_for(listener.server_name()));
   EXPECT_EQ(status.code, kSqlError);
   EXPECT_THAT(status.error_text, Not(IsEmpty()));
@@ -219,12 +232,12 @@ TEST(FreeTdsDriverTest, AServerThatClosesTheConnectionFailsTheLogin) {
 TEST(FreeTdsDriverTest, AServerThatNeverAnswersFailsAfterTheLoginTimeOut) {
   LoopbackListener listener(LoopbackListener::Mode::stay_silent);
   ASSERT_TRUE(listener.listening());
-  FreeTdsDriver driver(std::chrono::seconds(2));
-  const auto start = Clock::now();
-  SqlStatus status = driver.connect(properties_for(listener.server_name()));
-  EXPECT_LT(Clock::now() - start, kHangGuard);
+  FreeTdsDriver driver(kLoginTimeout);
+  SqlStatus status = connect_watched(driver, properties_for(listener.server_name()));
   EXPECT_EQ(status.code, kSqlError);
   EXPECT_THAT(status.error_text, HasSubstr("timed out"));
+  // One login only: FreeTDS's automatic version would retry with a TDS 5.0 login (clear
+  // password), which waits for ever on a server that never answers.
   EXPECT_EQ(listener.accepted(), 1);
 }
 
@@ -247,11 +260,11 @@ bool contains(const std::vector<unsigned char>& haystack,
 TEST(FreeTdsDriverTest, TheLoginIsTds74CarriesTheUtf8PropertiesAndHidesThePassword) {
   LoopbackListener listener(LoopbackListener::Mode::capture_login);
   ASSERT_TRUE(listener.listening());
-  FreeTdsDriver driver(std::chrono::seconds(2));
-  SqlStatus status = driver.connect(
-      {std::string(kSqlServerDbms), listener.server_name(), "库存_db", "管理员", "pa55word", true});
+  FreeTdsDriver driver(kLoginTimeout);
+  SqlStatus status = connect_watched(driver, {std::string(kSqlServerDbms), listener.server_name(),
+                                              "库存_db", "管理员", "pa55word", true});
   EXPECT_EQ(status.code, kSqlError);  // the listener closes after the login
-  EXPECT_EQ(listener.accepted(), 1);   // no second try with another TDS version
+  EXPECT_EQ(listener.accepted(), 1);  // no second try with another TDS version
 
   const std::vector<unsigned char> login = listener.login_packet();
   ASSERT_GE(login.size(), 36u);
@@ -271,14 +284,15 @@ TEST(FreeTdsDriverTest, TheLoginIsTds74CarriesTheUtf8PropertiesAndHidesThePasswo
 
 TEST(FreeTdsDriverTest, EachLoginReportsOnlyItsOwnErrors) {
   // The library is set up and taken down around each login; messages must not pile up or
-  // leak from one login into the next.
-  LoopbackListener listener(LoopbackListener::Mode::close_at_once);
-  ASSERT_TRUE(listener.listening());
-  FreeTdsDriver driver(std::chrono::seconds(2));
-  SqlStatus first = driver.connect(properties_for(listener.server_name()));
-  SqlStatus again = driver.connect(properties_for(listener.server_name()));
-  SqlStatus other =
-      FreeTdsDriver(std::chrono::seconds(2)).connect(properties_for(listener.server_name()));
+  // leak from one login into the next. A refused connection gives the same messages each time.
+  const int port = unused_port();
+  ASSERT_NE(port, 0);
+  const SqlConnectionProperties properties = properties_for("127.0.0.1," + std::to_string(port));
+  FreeTdsDriver driver(kLoginTimeout);
+  SqlStatus first = connect_watched(driver, properties);
+  SqlStatus again = connect_watched(driver, properties);
+  FreeTdsDriver other_driver(kLoginTimeout);
+  SqlStatus other = connect_watched(other_driver, properties);
   EXPECT_EQ(first.code, kSqlError);
   EXPECT_THAT(first.error_text, Not(IsEmpty()));
   EXPECT_EQ(again.error_text, first.error_text);
