@@ -49,7 +49,7 @@ class Procedure {
     if (runvex::ensure_object(control)) control->set_text(text);
   }
 
-  // The status line and the log. Appending keeps the log's text; a null piece adds
+  // The status line and the log. Appending keeps the log's text; a null text adds
   // nothing, so the log is never lost.
   void status(const std::string& text) const { set_text(window_.st_info, text); }
   void log(const String& text) const {
@@ -100,10 +100,10 @@ runvex::Boolean w_main::wf_installdb() {
   String ls_ret = std::string("0");
 
   auto failure_ending = [&]() -> runvex::Boolean {
-    String mark = release.failure_mark_shows_error_text
-                      ? String(std::string("    安装失败:") + std::string(view(p.error_text())))
-                      : String(std::string("    安装失败。"));
-    p.status(std::string(view(p.text_of(st_info))) + std::string(view(mark)));
+    const std::string mark = release.failure_mark_shows_error_text
+                                 ? "    安装失败:" + std::string(view(p.error_text()))
+                                 : std::string("    安装失败。");
+    p.status(std::string(view(p.text_of(st_info))) + mark);
     p.log(std::string(view(p.text_of(st_info))) + "\r\n");
     p.log(std::string(view(p.error_text())) + "\r\n");
     p.disconnect();
