@@ -375,14 +375,14 @@ std::vector<Case> cases() {
        .log = log_720(true, {kSystemInfo, kUsers, kChainMode, kSuccess}),
        .boxes = {kSucceeded},
        .statements = road({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}),
-       .pointers = {kBusy, kBusy, kNormal},
+       .pointers = {kBusy, kNormal, kBusy, kNormal},
        .dialog_opened = true},
       {.label = "dialog_cancelled",
        .dialogs = {Dialog::cancel},
        .status = kDetecting,
        .log = {kStart, kConnecting, kConnected, kDetecting},
        .statements = road({1}),
-       .pointers = {kBusy, kBusy},
+       .pointers = {kBusy, kNormal, kBusy},
        .dialog_opened = true},
       {.label = "dialog_closed_another_way",
        .dialogs = {Dialog::close},
@@ -397,7 +397,7 @@ std::vector<Case> cases() {
        .log = {kStart, kConnecting, kConnected, kDetecting},
        .boxes = {kMismatch},
        .statements = road({1}),
-       .pointers = {kBusy, kBusy},
+       .pointers = {kBusy, kNormal, kBusy},
        .dialog_opened = true},
       {.label = "old_database_in_use",
        .answers = {{"count ( a.spid )", connections(2)}},
@@ -406,7 +406,7 @@ std::vector<Case> cases() {
        .log = {kStart, kConnecting, kConnected, kDetecting, kCheckingUse, kInUseLine},
        .boxes = {kInUse},
        .statements = road({1, 2}),
-       .pointers = {kBusy, kBusy},
+       .pointers = {kBusy, kNormal, kBusy},
        .dialog_opened = true},
       {.label = "drop_database_fails",
        .answers = {{"Drop DATABASE", error("cannot drop")}},
@@ -416,7 +416,7 @@ std::vector<Case> cases() {
                failed(std::string(kDropFailed) + "cannot drop", "cannot drop"), "cannot drop"},
        .boxes = {kFailed},
        .statements = road({1, 2, 3}),
-       .pointers = {kBusy, kBusy, kNormal},
+       .pointers = {kBusy, kNormal, kBusy, kNormal},
        .dialog_opened = true},
       {.label = "drop_login_fails",
        .answers = {{"sp_droplogin", error("login in use")}},
@@ -426,7 +426,7 @@ std::vector<Case> cases() {
                failed(std::string(kDropFailed) + "login in use", "login in use"), "login in use"},
        .boxes = {kFailed},
        .statements = road({1, 2, 3, 4}),
-       .pointers = {kBusy, kBusy, kNormal},
+       .pointers = {kBusy, kNormal, kBusy, kNormal},
        .dialog_opened = true},
       // Only -1 fails a drop; another status goes on.
       {.label = "drops_with_other_statuses_go_on",
@@ -438,7 +438,7 @@ std::vector<Case> cases() {
        .log = log_720(true, {kSystemInfo, kUsers, kChainMode, kSuccess}),
        .boxes = {kSucceeded},
        .statements = road({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}),
-       .pointers = {kBusy, kBusy, kNormal},
+       .pointers = {kBusy, kNormal, kBusy, kNormal},
        .dialog_opened = true},
       {.label = "role_fails",
        .answers = {kNoOldDatabase, {"sp_addsrvrolemember N'", error("no role")}},
@@ -558,7 +558,7 @@ std::vector<Case> cases() {
                kUsers, kSuccess},
        .boxes = {kSucceeded715},
        .statements = road({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, release_715),
-       .pointers = {kBusy, kBusy, kNormal},
+       .pointers = {kBusy, kNormal, kBusy, kNormal},
        .dialog_opened = true},
       {.label = "release_715_drop_fails",
        .release = &release_715,
@@ -569,7 +569,7 @@ std::vector<Case> cases() {
                std::string(kDropFailed) + "    安装失败。", "cannot drop"},
        .boxes = {kFailed},
        .statements = road({1, 2, 3}, release_715),
-       .pointers = {kBusy, kBusy, kNormal},
+       .pointers = {kBusy, kNormal, kBusy, kNormal},
        .dialog_opened = true},
       {.label = "release_715_restore_fails",
        .release = &release_715,
@@ -627,6 +627,17 @@ TEST_F(InstallDbTest, TheInstallButtonRunsItAndIsThenDisabled) {
     EXPECT_EQ(w.st_info->text(), runvex::String(kSuccess));
     EXPECT_FALSE(ScriptedUi::click(*w.cb_1));
   });
+  EXPECT_EQ(ui_.mouse_pointer(), kNormal);
+}
+
+// An early stop leaves the busy pointer set; the click's end puts it back, as
+// the runtime does at the end of every event's script.
+TEST_F(InstallDbTest, AnEarlyStopLeavesTheNormalPointerAfterTheClick) {
+  run_installer(release_720, ui_, [&](w_main& w) {
+    w.sle_sourcedb->set_text((dir() / "missing.dat").string());
+    ASSERT_TRUE(ScriptedUi::click(*w.cb_1));
+  });
+  EXPECT_EQ(ui_.pointer_changes(), (std::vector<MousePointer>{kBusy, kNormal}));
   EXPECT_EQ(ui_.mouse_pointer(), kNormal);
 }
 

@@ -430,7 +430,10 @@ bool SetFileAttributesA(const runvex::String& file_name, std::uint32_t file_attr
   if (file_name->empty()) return fail(ERROR_PATH_NOT_FOUND);
   const std::string path = runvex::native_path(*file_name);
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return fail(detail::error_for_path(errno, path));
+  if (::lstat(path.c_str(), &info) != 0) return fail(detail::error_for_path(errno, path));
+  // Windows sets a link's own attributes; a link here has none, and following it
+  // would change a file the caller never named.
+  if (S_ISLNK(info.st_mode)) return true;
   // On Windows the read-only bit of a folder does not stop writing into it.
   if (S_ISDIR(info.st_mode)) return true;
   const mode_t permissions = info.st_mode & 07777;

@@ -312,6 +312,16 @@ TEST_F(AttributesTest, DeleteRemovesALinkNotItsTarget) {
   EXPECT_EQ(read_file(file), "x");
 }
 
+TEST_F(AttributesTest, ALinkIsNotFollowed) {
+  const std::string file = folder_ / "file.dat";
+  const std::string link = folder_ / "link.dat";
+  write_file(file, "x");
+  ::chmod(file.c_str(), 0444);
+  ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+  EXPECT_TRUE(SetFileAttributesA(link, 0));
+  EXPECT_EQ(mode_of(file), 0444u);
+}
+
 TEST_F(AttributesTest, FailuresSayWhy) {
   std::filesystem::create_directory(folder_ / "folder");
   EXPECT_FALSE(DeleteFileA(folder_ / "missing.dat"));

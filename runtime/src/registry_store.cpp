@@ -258,7 +258,9 @@ Line key_line(std::string_view key_path) {
   Line line;
   line.kind = Line::Kind::key;
   line.key_path = key_path;
-  line.text = "[" + std::string(key_path) + "]";
+  // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "[" + s.
+  line.text.reserve(key_path.size() + 2);
+  line.text.append("[").append(key_path).append("]");
   return line;
 }
 

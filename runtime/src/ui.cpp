@@ -123,9 +123,19 @@ void open_window(std::unique_ptr<Window> window, const std::function<void(Window
 
 int close_window(Window& window) { return WindowLifecycle::close(window); }
 
+namespace {
+// The pointer an event's script sets lasts only as long as that script, as the
+// script runtime has always done: a routine that stops early without setting it
+// back must not leave the busy pointer on. A click in a dialog is a script of its
+// own, which is why a procedure sets the busy pointer again after a dialog.
+thread_local MousePointer current_pointer = MousePointer::arrow;
+}  // namespace
+
 bool fire_clicked(Control& control) {
   std::string failure;
-  if (protected_call([&control] { control.clicked(); }, &failure)) return true;
+  bool ok = protected_call([&control] { control.clicked(); }, &failure);
+  if (current_pointer != MousePointer::arrow) set_mouse_pointer(MousePointer::arrow);
+  if (ok) return true;
   std::fprintf(stderr, "runvex: event clicked of %s failed: %s\n", control.name().c_str(),
                failure.c_str());
   return false;
@@ -169,6 +179,7 @@ int file_open_dialog(const String& title, String& path, String& file) {
 }
 
 void set_mouse_pointer(MousePointer pointer) {
+  current_pointer = pointer;
   if (installed_ui) installed_ui->set_mouse_pointer(pointer);
 }
 
