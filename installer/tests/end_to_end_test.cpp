@@ -22,12 +22,12 @@ namespace tarvik {
 namespace {
 
 namespace fs = std::filesystem;
+using runvex::ScriptedUi;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testing::InstallerTest;
 using ::testing::IsEmpty;
 using ::testing::Not;
-using runvex::ScriptedUi;
-using testing::InstallerTest;
 using testing::ScopedEnv;
 using testing::TdsCatalogue;
 using testing::TdsDatabase;
@@ -116,11 +116,11 @@ class EndToEndTest : public InstallerTest, public ::testing::WithParamInterface<
   bool is_720() const { return release().writes_chain_mode; }
 
   void write_template(const std::string& data_name, const std::string& log_name) {
-    ASSERT_TRUE(testing::write_tds_backup(
-        template_, {"template",
-                    {{data_name, "D:\\build\\template_Data.MDF", "data"},
-                     {log_name, "D:\\build\\template_Log.LDF", "log"}},
-                    {{"t_sys_system", template_system_table()}}}));
+    ASSERT_TRUE(
+        testing::write_tds_backup(template_, {"template",
+                                              {{data_name, "D:\\build\\template_Data.MDF", "data"},
+                                               {log_name, "D:\\build\\template_Log.LDF", "log"}},
+                                              {{"t_sys_system", template_system_table()}}}));
   }
 
   // An older installation: the product database (with a table the template lacks) and the
@@ -140,6 +140,7 @@ class EndToEndTest : public InstallerTest, public ::testing::WithParamInterface<
   Outcome install(Dialog dialog = Dialog::none, const std::string& password = kAdminPassword) {
     TdsTestServer server(seed_);
     EXPECT_TRUE(server.started()) << server.start_error();
+    if (!server.started()) return {};
     // Release 7.15 always names the local server "."; FreeTDS takes its port from TDSPORT.
     std::optional<ScopedEnv> port;
     if (release().connects_to_local_server) port.emplace("TDSPORT", std::to_string(server.port()));
@@ -215,6 +216,19 @@ void expect_disconnected(const Outcome& o) {
   for (const auto& session : o.server.sessions) EXPECT_FALSE(session.live) << session.login;
 }
 
+// The older installation as it was seeded.
+void expect_old_installation_intact(const Outcome& o, const std::string& product) {
+  const TdsDatabase* database = o.server.database(product);
+  ASSERT_TRUE(database);
+  EXPECT_TRUE(database->table("t_old_sales"));
+  EXPECT_FALSE(database->table("t_sys_system"));
+  const TdsLogin* login = o.server.login(product);
+  ASSERT_TRUE(login);
+  EXPECT_EQ(login->password, "old-password");
+  EXPECT_FALSE(login->has_role("sysadmin"));
+  EXPECT_EQ(login->default_database, product);
+}
+
 // Nothing of the success ending happened.
 void expect_no_success(const Outcome& o) {
   EXPECT_THAT(o.log, Not(HasSubstr("安装新数据库成功！")));
@@ -237,11 +251,10 @@ TEST_P(EndToEndTest, AFreshInstallationCreatesRestoresAndRegistersTheProduct) {
   const TdsDatabase* database = o.server.database(product());
   ASSERT_TRUE(database);
   EXPECT_EQ(database->owner, product());  // created under the product login
-  EXPECT_THAT(database->files,
-              ElementsAre(TdsFile{product() + "_data", "C:\\sqldata\\" + product() + "_Data.MDF",
-                                  "data"},
-                          TdsFile{product() + "_log", "C:\\sqldata\\" + product() + "_Log.LDF",
-                                  "log"}));
+  EXPECT_THAT(
+      database->files,
+      ElementsAre(TdsFile{product() + "_data", "C:\\sqldata\\" + product() + "_Data.MDF", "data"},
+                  TdsFile{product() + "_log", "C:\\sqldata\\" + product() + "_Log.LDF", "log"}));
   const TdsTable* table = database->table("t_sys_system");
   ASSERT_TRUE(table);
   ASSERT_EQ(table->rows.size(), 2u);
@@ -304,9 +317,7 @@ TEST_P(EndToEndTest, ADeclinedCodeLeavesTheOldInstallationAlone) {
   EXPECT_THAT(o.windows, ElementsAre("w_main", "w_input_check_num"));
   expect_no_success(o);
   expect_disconnected(o);
-  ASSERT_TRUE(o.server.database(product()));
-  EXPECT_TRUE(o.server.database(product())->table("t_old_sales"));
-  EXPECT_EQ(o.server.login(product())->password, "old-password");
+  expect_old_installation_intact(o, product());
   EXPECT_EQ(o.server.statements.size(), 1u);  // the look-up alone
 }
 
@@ -320,9 +331,7 @@ TEST_P(EndToEndTest, AnOldDatabaseInUseByTheProductLoginIsNotTouched) {
   EXPECT_THAT(o.boxes, ElementsAre(kInUseBox));
   expect_no_success(o);
   expect_disconnected(o);
-  ASSERT_TRUE(o.server.database(product()));
-  EXPECT_TRUE(o.server.database(product())->table("t_old_sales"));
-  EXPECT_EQ(o.server.login(product())->password, "old-password");
+  expect_old_installation_intact(o, product());
   EXPECT_THAT(o.server.statements_starting("Drop"), IsEmpty());
   EXPECT_THAT(o.server.statements_starting(std::string(release().procedure_owner) + "sp_"),
               IsEmpty());
@@ -344,10 +353,9 @@ TEST_P(EndToEndTest, AnOldDatabaseInUseByAnotherLoginFailsAtTheDrop) {
   EXPECT_THAT(o.boxes, ElementsAre(kFailedBox));
   expect_no_success(o);
   expect_disconnected(o);
-  EXPECT_TRUE(o.server.database(product())->table("t_old_sales"));
-  EXPECT_EQ(o.server.login(product())->password, "old-password");
-  EXPECT_THAT(refused(o.server), ElementsAre(std::pair{drop_database(product()),
-                                                       std::vector<int>{3702}}));
+  expect_old_installation_intact(o, product());
+  EXPECT_THAT(refused(o.server),
+              ElementsAre(std::pair{drop_database(product()), std::vector<int>{3702}}));
 }
 
 TEST_P(EndToEndTest, AWrongAdministratorPasswordStopsBeforeAnyStatement) {
@@ -402,7 +410,7 @@ TEST_P(EndToEndTest, AServerGoneAfterCreateDatabaseFailsTheInstallation) {
 
   // CREATE DATABASE was answered; the restore found no server.
   EXPECT_THAT(o.status.value_or(""), ::testing::StartsWith(std::string("装载系统模板数据库...") +
-                                                          (is_720() ? kMark : kMark715)));
+                                                           (is_720() ? kMark : kMark715)));
   if (is_720()) {
     // The error text says what became of the connection.
     EXPECT_GT(o.status->size(), std::string("装载系统模板数据库...").size() + 20);
@@ -413,6 +421,8 @@ TEST_P(EndToEndTest, AServerGoneAfterCreateDatabaseFailsTheInstallation) {
   EXPECT_TRUE(o.server.vanished);
   ASSERT_TRUE(o.server.database(product()));
   EXPECT_FALSE(o.server.database(product())->table("t_sys_system"));
+  ASSERT_TRUE(o.server.login(product()));
+  EXPECT_EQ(o.server.login(product())->default_database, "master");
   EXPECT_EQ(o.server.statements.back().text.rfind("CREATE DATABASE", 0), 0u);
 }
 
@@ -420,8 +430,8 @@ std::string param_name(const ::testing::TestParamInfo<const Release*>& info) {
   return release_name(info.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothReleases, EndToEndTest,
-                         ::testing::Values(&release_720, &release_715), param_name);
+INSTANTIATE_TEST_SUITE_P(BothReleases, EndToEndTest, ::testing::Values(&release_720, &release_715),
+                         param_name);
 
 }  // namespace
 }  // namespace tarvik

@@ -3,6 +3,15 @@
 // catalogue read back.
 #include "tds_test_server.h"
 
+// clang-format off
+#include <sybfront.h>
+#include <sybdb.h>
+// clang-format on
+
+// DB-Library's SUCCEED would clash with GoogleTest's macro of that name.
+constexpr RETCODE kSucceed = SUCCEED;
+#undef SUCCEED
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -74,12 +83,11 @@ class TdsServerTest : public ::testing::Test {
   std::unique_ptr<runvex::Transaction> connect_admin() { return connect("sa", kAdminPassword); }
 
   void write_template(const std::string& file_name, const std::string& logical_prefix) {
-    ASSERT_TRUE(write_tds_backup(
-        drive_c_ / file_name,
-        {"template",
-         {{logical_prefix + "_data", "D:\\build\\template.mdf", "data"},
-          {logical_prefix + "_log", "D:\\build\\template.ldf", "log"}},
-         {{"t_sys_system", chain_mode_table()}}}));
+    ASSERT_TRUE(write_tds_backup(drive_c_ / file_name,
+                                 {"template",
+                                  {{logical_prefix + "_data", "D:\\build\\template.mdf", "data"},
+                                   {logical_prefix + "_log", "D:\\build\\template.ldf", "log"}},
+                                  {{"t_sys_system", chain_mode_table()}}}));
   }
 
   std::filesystem::path drive_c_;
@@ -126,8 +134,10 @@ TEST_F(TdsServerTest, LoginsAreCheckedAndEveryAttemptIsRecorded) {
 
 TEST_F(TdsServerTest, TheInstallersSelectsFindDatabasesAndCountSessionsOfOneLoginInOneDatabase) {
   seed_.catalogue.databases = {{"zvcer446", "sa", {}, {}}};
-  seed_.catalogue.sessions = {{"zvcer446", "zvcer446"}, {"zvcer446", "zvcer446"},
-                              {"zvcer446", "master"},   {"clerk", "zvcer446"}};
+  seed_.catalogue.sessions = {{"zvcer446", "zvcer446"},
+                              {"zvcer446", "zvcer446"},
+                              {"zvcer446", "master"},
+                              {"clerk", "zvcer446"}};
   start();
   auto sqlca = connect_admin();
   ASSERT_EQ(sqlca->sql_code, 0);
@@ -202,7 +212,7 @@ TEST_F(TdsServerTest, RefusedStatementsGiveTheServersErrorsAndLeaveTheConnection
       {"use nowhere",
        {"Database 'nowhere' does not exist. Make sure that the name is entered correctly."}},
       {"Delete from t_sys_system where sys_var_id =\"Is_Distributed\" ",
-       {"Invalid object name 't_sys_system'."}},  // master has no such table
+       {"Invalid object name 't_sys_system'."}},                        // master has no such table
       {"drop table t_sys_system", {"Incorrect syntax near 'table'."}},  // not a SQL engine
   };
   for (const Case& c : cases) {
@@ -354,6 +364,42 @@ TEST_F(TdsServerTest, AServerThatVanishesBeforeAnsweringFailsTheStatementItRan) 
   std::optional<TdsCatalogue> state = server_->stop();
   ASSERT_TRUE(state);
   EXPECT_TRUE(state->database("gone"));  // it ran; the client only never heard so
+}
+
+// DB-Library cancels a statement whose results are still pending with an attention, and waits
+// for the server's acknowledgement before the connection can be used again.
+TEST_F(TdsServerTest, ACancelledStatementIsAcknowledgedAndTheConnectionGoesOn) {
+  start();
+  ASSERT_EQ(dbinit(), kSucceed);
+  // Without a handler DB-Library ends the process on a time-out.
+  dberrhandle([](DBPROCESS*, int, int, int, char*, char*) { return INT_CANCEL; });
+  LOGINREC* login = dblogin();
+  DBSETLUSER(login, "sa");
+  DBSETLPWD(login, kAdminPassword);
+  DBSETLCHARSET(login, "UTF-8");
+  dbsetlversion(login, DBVERSION_74);
+  dbsetlogintime(5);
+  dbsettime(10);  // a server that never acknowledges fails the test instead of hanging it
+  const std::string server = "127.0.0.1:" + std::to_string(server_->port());
+  DBPROCESS* process = dbopen(login, server.c_str());
+  dbloginfree(login);
+  ASSERT_NE(process, nullptr);
+
+  dbcmd(process, "select name from master.dbo.sysdatabases where name ='master'");
+  EXPECT_EQ(dbsqlexec(process), kSucceed);
+  EXPECT_EQ(dbcancel(process), kSucceed);  // the row is still unread
+
+  dbcmd(process, "select name from master.dbo.sysdatabases where name ='msdb'");
+  EXPECT_EQ(dbsqlexec(process), kSucceed);
+  EXPECT_EQ(dbresults(process), kSucceed);
+  ASSERT_EQ(dbnextrow(process), REG_ROW);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(dbdata(process, 1)), dbdatlen(process, 1)),
+            "msdb");
+  EXPECT_EQ(dbnextrow(process), NO_MORE_ROWS);
+  EXPECT_EQ(dbresults(process), NO_MORE_RESULTS);
+  dbclose(process);
+  dbsettime(0);
+  dbexit();
 }
 
 }  // namespace

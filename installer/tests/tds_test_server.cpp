@@ -105,8 +105,8 @@ class JsonReader {
     throw std::runtime_error("bad JSON from the TDS server at " + std::to_string(at_));
   }
   void skip_blanks() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' ||
-                                  text_[at_] == '\t')) {
+    while (at_ < text_.size() &&
+           (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t')) {
       ++at_;
     }
   }
@@ -170,8 +170,8 @@ class JsonReader {
 
   double number() {
     const std::size_t start = at_;
-    while (at_ < text_.size() && std::string_view("+-0123456789.eE").find(text_[at_]) !=
-                                     std::string_view::npos) {
+    while (at_ < text_.size() &&
+           std::string_view("+-0123456789.eE").find(text_[at_]) != std::string_view::npos) {
       ++at_;
     }
     if (start == at_) fail();
@@ -447,8 +447,8 @@ TdsCatalogue catalogue_of(const Json& state) {
   TdsCatalogue catalogue;
   if (const Json* logins = state.get("logins")) {
     for (const Json& l : logins->array()) {
-      catalogue.logins.push_back({field(l, "name"), field(l, "password"), strings_of(l.get("roles")),
-                                  field(l, "default_database")});
+      catalogue.logins.push_back({field(l, "name"), field(l, "password"),
+                                  strings_of(l.get("roles")), field(l, "default_database")});
     }
   }
   if (const Json* databases = state.get("databases")) {
@@ -466,8 +466,8 @@ TdsCatalogue catalogue_of(const Json& state) {
   }
   if (const Json* statements = state.get("statements")) {
     for (const Json& s : statements->array()) {
-      catalogue.statements.push_back({field(s, "login"), field(s, "database"), field(s, "text"),
-                                      numbers_of(s.get("errors"))});
+      catalogue.statements.push_back(
+          {field(s, "login"), field(s, "database"), field(s, "text"), numbers_of(s.get("errors"))});
     }
   }
   if (const Json* attempts = state.get("login_attempts")) {
@@ -564,6 +564,10 @@ bool write_tds_backup(const std::filesystem::path& path, const TdsBackup& backup
 }
 
 TdsTestServer::TdsTestServer(const TdsSeed& seed) {
+  if (const char* port = ::getenv("TDSPORT")) {
+    saved_tdsport_ = port;
+    ::unsetenv("TDSPORT");
+  }
   const SeedFile seed_file(seed_json(seed));
   if (seed_file.path().empty()) {
     start_error_ = "the seed file could not be written";
@@ -588,9 +592,15 @@ TdsTestServer::TdsTestServer(const TdsSeed& seed) {
   std::string lifetime = kLifetimeSeconds;
   std::string idle_option = "--idle";
   std::string idle = kIdleSeconds;
-  char* argv[] = {python.data(),          script.data(),   seed_option.data(),
-                  seed_path.data(),       lifetime_option.data(), lifetime.data(),
-                  idle_option.data(),     idle.data(),     nullptr};
+  char* argv[] = {python.data(),
+                  script.data(),
+                  seed_option.data(),
+                  seed_path.data(),
+                  lifetime_option.data(),
+                  lifetime.data(),
+                  idle_option.data(),
+                  idle.data(),
+                  nullptr};
   const int spawned = ::posix_spawn(&pid_, python.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   ::close(ends[1]);
@@ -610,7 +620,10 @@ TdsTestServer::TdsTestServer(const TdsSeed& seed) {
   port_ = std::stoi(line->substr(5));
 }
 
-TdsTestServer::~TdsTestServer() { end_child(); }
+TdsTestServer::~TdsTestServer() {
+  end_child();
+  if (saved_tdsport_) ::setenv("TDSPORT", saved_tdsport_->c_str(), 1);
+}
 
 std::string TdsTestServer::server_name() const { return "127.0.0.1," + std::to_string(port_); }
 

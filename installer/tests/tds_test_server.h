@@ -28,7 +28,7 @@ struct TdsTable {
 
 struct TdsFile {
   std::string logical;
-  std::string physical;    // the name the server was given, drive letter and all
+  std::string physical;       // the name the server was given, drive letter and all
   std::string type = "data";  // "data" or "log"
   friend bool operator==(const TdsFile&, const TdsFile&) = default;
 };
@@ -117,6 +117,8 @@ struct TdsBackup {
 // Writes `backup` to `path`; false when it cannot be written.
 bool write_tds_backup(const std::filesystem::path& path, const TdsBackup& backup);
 
+// While it lives, TDSPORT is removed from the environment: FreeTDS would send every
+// connection to that port, even one whose server name gives its own.
 class TdsTestServer {
  public:
   // Starts the server with `seed`. started() tells whether it is listening; start_error()
@@ -142,6 +144,7 @@ class TdsTestServer {
   std::optional<TdsCatalogue> command(const char* text);
   void end_child();
 
+  std::optional<std::string> saved_tdsport_;
   pid_t pid_ = -1;
   int channel_ = -1;  // the child's stdin and stdout
   int port_ = 0;

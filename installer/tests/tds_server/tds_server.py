@@ -51,6 +51,7 @@ import socket
 import struct
 import sys
 import time
+import traceback
 
 # ---------------------------------------------------------------------------------------------
 # TDS framing and tokens
@@ -447,7 +448,7 @@ def statement(kind, **fields):
 PROCEDURES = ("sp_addlogin", "sp_droplogin", "sp_addsrvrolemember", "sp_defaultdb")
 
 
-def parse_procedure(p, first):
+def parse_procedure(p):
     start = p.at
     parts = p.dotted_name()
     if len(parts) > 3 or parts[-1].lower() not in PROCEDURES or any(
@@ -649,7 +650,7 @@ def parse_batch(text, quoted_identifier):
         token = p.peek()
         if token.is_word("exec", "execute"):
             p.at += 1
-            statements.append(parse_procedure(p, False))
+            statements.append(parse_procedure(p))
         elif token.is_word("select"):
             statements.append(parse_select(p))
         elif token.is_word("drop"):
@@ -671,7 +672,7 @@ def parse_batch(text, quoted_identifier):
             statements.append(parse_set(p))
         elif not statements and token.kind in ("word", "name"):
             # A procedure may be called without EXEC as the first statement of a batch.
-            statements.append(parse_procedure(p, True))
+            statements.append(parse_procedure(p))
         else:
             raise p.fail()
         p.skip_separators()
@@ -1066,9 +1067,6 @@ class Catalogue:
         tokens.done(DONE_MORE | DONE_COUNT, CMD_INSERT, 1)
 
 
-PROCEDURE_KINDS = tuple(PROCEDURES)
-
-
 def execute_batch(catalogue, session, text):
     """The reply to one batch, and the kinds of the statements that ran."""
     tokens = Tokens()
@@ -1092,7 +1090,7 @@ def execute_batch(catalogue, session, text):
         return tokens.reply(), ran
     for st in statements:
         kind = st["kind"]
-        procedure = kind in PROCEDURE_KINDS
+        procedure = kind in PROCEDURES
         try:
             catalogue.run(session, st, tokens)
             if procedure:
@@ -1108,6 +1106,10 @@ def execute_batch(catalogue, session, text):
             else:
                 report(error.messages)
                 tokens.done(DONE_MORE | DONE_ERROR)
+        except Exception as fault:  # a fault of this server must reach the test, not end the server
+            traceback.print_exc()
+            report([(50000, 1, 16, "tds_server fault: %r" % fault)])
+            tokens.done(DONE_MORE | DONE_ERROR)
     return tokens.reply(), ran
 
 
@@ -1370,8 +1372,8 @@ def main():
     parser.add_argument("--seed", help="JSON file with the server's starting catalogue")
     parser.add_argument("--state", help="file to write the final catalogue to (JSON)")
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (default: a free one)")
-    parser.add_argument("--lifetime", type=float, default=600, help="seconds before it stops in any case")
-    parser.add_argument("--idle", type=float, default=120, help="seconds without traffic before it stops")
+    parser.add_argument("--lifetime", type=float, default=3600, help="seconds before it stops in any case")
+    parser.add_argument("--idle", type=float, default=600, help="seconds without traffic before it stops")
     parser.add_argument("--no-commands", action="store_true", help="do not read commands from stdin")
     args = parser.parse_args()
     seed = {}
