@@ -2,28 +2,10 @@
 // machine.
 #include "installer_fixture.h"
 
-#include <stdlib.h>
-
-#include <fstream>
-#include <vector>
-
 #include "runvex/registry_store.h"
 #include "tarvik_pos.h"
 
 namespace tarvik::testing {
-
-ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
-  if (const char* previous = ::getenv(name)) previous_ = previous;
-  ::setenv(name, value.c_str(), 1);
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (previous_) {
-    ::setenv(name_.c_str(), previous_->c_str(), 1);
-  } else {
-    ::unsetenv(name_.c_str());
-  }
-}
 
 ScopedCwd::ScopedCwd(const std::filesystem::path& directory)
     : previous_(std::filesystem::current_path()) {
@@ -32,33 +14,15 @@ ScopedCwd::ScopedCwd(const std::filesystem::path& directory)
 
 ScopedCwd::~ScopedCwd() { std::filesystem::current_path(previous_); }
 
-namespace {
-
-std::filesystem::path make_temp_dir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tarvik-test-XXXXXX").string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!::mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
-  // The current directory reads back without symbolic links.
-  return std::filesystem::canonical(buffer.data());
-}
-
-}  // namespace
-
-InstallerTest::InstallerTest() : dir_(make_temp_dir()) {
+// The current directory reads back without symbolic links, so dir() has none either. The
+// members end in reverse: the old directory and registry come back before the folder goes.
+InstallerTest::InstallerTest() : dir_(std::filesystem::canonical(scratch_.path())) {
   registry_.emplace("RUNVEX_REGISTRY", (dir_ / "registry").string());
   cwd_.emplace(dir_);
 }
 
-InstallerTest::~InstallerTest() {
-  cwd_.reset();
-  registry_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
-
 void InstallerTest::write_ini(const std::string& text) const {
-  std::ofstream(dir_ / "tarvik.ini", std::ios::binary) << text;
+  runvex::testing::write_file(dir_ / "tarvik.ini", text);
 }
 
 void InstallerTest::set_setup_value(const std::string& name, const std::string& value) const {

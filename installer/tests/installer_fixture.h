@@ -12,6 +12,8 @@
 
 #include "release.h"
 #include "runvex/scripted_ui.h"
+#include "runvex/testing/scoped_environment.h"
+#include "runvex/testing/scratch_folder.h"
 #include "runvex/types.h"
 #include "w_main.h"
 #include "w_main_externals.h"
@@ -19,17 +21,7 @@
 namespace tarvik::testing {
 
 // Sets an environment variable for the life of a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
+using ScopedEnv = runvex::testing::ScopedEnvironment;
 
 // Changes the current directory for the life of a scope.
 class ScopedCwd {
@@ -60,7 +52,6 @@ class InstallerTest : public ::testing::Test {
 
  protected:
   InstallerTest();
-  ~InstallerTest() override;
 
   const std::filesystem::path& dir() const { return dir_; }
   // Writes `text` to tarvik.ini in the current directory.
@@ -69,6 +60,7 @@ class InstallerTest : public ::testing::Test {
   void set_setup_value(const std::string& name, const std::string& value) const;
 
  private:
+  runvex::testing::ScratchFolder scratch_;
   std::filesystem::path dir_;
   std::optional<ScopedEnv> registry_;
   std::optional<ScopedCwd> cwd_;

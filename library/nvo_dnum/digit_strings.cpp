@@ -9,58 +9,70 @@ namespace morvane::digit_strings {
 
 namespace {
 
-// Entry m is 2^(63-m) truncated to 32 bits: nothing for m below 32, then 2^31 down
-// to 1.
-constexpr std::array<std::uint32_t, 64> kWeights = [] {
-  std::array<std::uint32_t, 64> weights{};
-  std::uint32_t w = 1;
-  for (std::size_t m = weights.size(); m-- > 32;) {
-    weights[m] = w;
-    w *= 2;
-  }
-  return weights;
-}();
+// The four digits of each value 0 to 15, most significant first.
+constexpr char kGroups[] = "0000000100100011010001010110011110001001101010111100110111101111";
+const char* group_digits(std::uint32_t value) { return kGroups + 4 * value; }
+
+// How many of the four digits of a leading group are written: the group's own digits
+// without leading zeros, "0" for the value 0.
+constexpr int kLeadingDigits[16] = {1, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
 
 // The count of "0" that fills `length` digits up to the next multiple of four.
 constexpr int zeros_to_multiple_of_four(int length) { return (4 - length % 4) % 4; }
 
-// One digit of the result for each position: "1" where the rule holds for the two
-// digits being "1".
-template <class Rule>
-void apply(const char* x, const char* y, int length, char* out, Rule rule) {
-  for (int i = 0; i < length; ++i) out[i] = rule(x[i] == '1', y[i] == '1') ? '1' : '0';
+// The value of the digit string at `p`, `length` a multiple of four, the string being
+// one of the class's own and so made of "0" and "1" only. Four digits a round; weights
+// of 2^32 and up drop out of the 32-bit sum as they do digit by digit.
+std::uint32_t read_own(const char* p, int length) {
+  std::uint32_t sum = 0;
+  for (int i = 0; i < length; i += 4) {
+    const auto group = static_cast<std::uint32_t>((p[i] - '0') * 8 + (p[i + 1] - '0') * 4 +
+                                                  (p[i + 2] - '0') * 2 + (p[i + 3] - '0'));
+    sum = sum * 16 + group;
+  }
+  return sum;
 }
 
-// The digits of `value` at the end of `form` with the "-" of a negative value
-// dropped, and "0" in front of them up to the buffer's start, so that the form of
-// any width is there but for its sign group.
-void write_magnitude(std::int32_t value, Buffer& form) {
-  std::memset(form.text, '0', sizeof form.text);
-  form.length = write_long(value, form.end()) - static_cast<int>(value < 0);
-  form.end()[-form.length - 1] = '0';  // where a negative value's "-" was
+// The magnitude's 32 digits of `value`, filled with "0" in front, ending at `end`;
+// returns how many four-digit groups its digits take (1 for 0), which is its digit
+// count taken up to the next multiple of four, divided by four.
+int write_magnitude_groups(std::int32_t value, char* end) {
+  std::uint32_t magnitude =
+      value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  int groups = 0;
+  for (int k = 1; k <= 8; ++k) {
+    groups += magnitude != 0 ? 1 : 0;
+    std::memcpy(end - 4 * k, group_digits(magnitude % 16), 4);
+    magnitude /= 16;
+  }
+  return std::max(groups, 1);
 }
 
-// The magnitude form of `width` digits: the filled digits and the sign group.
-void fill_magnitude_form(std::int32_t value, int width, Buffer& form) {
-  std::memcpy(form.end() - width - 4, value < 0 ? "1111" : "0000", 4);
-  form.length = width + 4;
+// The body of `length` digits ending at `end`, the magnitude of a negative value
+// (not all "0"), turned in place into its complement plus one. Complement and
+// increment in one pass: the "0" digits after the last "1" would complement to "1"
+// and go back to "0" with the carry, the last "1" would become "0" and take the
+// carry back to "1"; every digit in front of it is complemented.
+void complement_plus_one(char* end, int length) {
+  int position = length;
+  while (end[position - length - 1] == '0') --position;  // stops on the last "1"
+  char* body = end - length;
+  for (int i = 0; i < position - 1; ++i) body[i] = static_cast<char>('0' + '1' - body[i]);
 }
 
 }  // namespace
 
 int write_ulong(std::uint32_t value, char* end) {
   // Step by step: value mod 2 in front of the digits, value halved (the same whole
-  // number as value * 0.5 truncated toward zero), until it is 0. Two steps a round:
-  // the digits of value mod 4 go in front at once, and the round stops after its
-  // first step when that one leaves 0.
-  static constexpr char kPairs[4][2] = {{'0', '0'}, {'0', '1'}, {'1', '0'}, {'1', '1'}};
+  // number as value * 0.5 truncated toward zero), until it is 0. Four steps a round:
+  // the digits of value mod 16 go in front at once, and of the last round only the
+  // steps before value reached 0 count.
   char* p = end;
   for (;;) {
-    p -= 2;
-    std::memcpy(p, kPairs[value % 4], 2);
-    if (value < 2) return static_cast<int>(end - p) - 1;  // the first step left 0
-    value /= 4;
-    if (value == 0) return static_cast<int>(end - p);
+    p -= 4;
+    std::memcpy(p, group_digits(value % 16), 4);
+    if (value < 16) return static_cast<int>(end - p) - 4 + kLeadingDigits[value];
+    value /= 16;
   }
 }
 
@@ -77,21 +89,15 @@ int write_long(std::int32_t value, char* end) {
 }
 
 std::optional<std::uint32_t> read(std::string_view digits) {
-  // Digit j of n weighs 2^(n-1-j), table entry 64 - n + j; digits more than
-  // 64 from the end weigh nothing. A weight is multiplied by 0 or 1 rather than
-  // chosen: the digits of a word are as good as random, and a branch on each would
-  // be guessed wrong half the time.
-  const std::size_t n = digits.size();
-  unsigned char not_digit = 0;
-  for (const char c : digits) not_digit |= static_cast<unsigned char>(c - '0') > 1 ? 1 : 0;
-  if (not_digit != 0) return std::nullopt;
-  const std::string_view weighed = digits.substr(n > kWeights.size() ? n - kWeights.size() : 0);
-  const std::size_t first_entry = kWeights.size() - weighed.size();
+  // Digit i of n weighs 2^(n-i); the sum is taken modulo 2^32, so weights of 2^32 and
+  // up count nothing. Doubling the sum before each digit adds the same weights. The
+  // characters are checked first, without a branch on each, since a single one that
+  // is not a digit gives the error whatever came before it.
+  unsigned not_digits = 0;
+  for (const char c : digits) not_digits += static_cast<unsigned char>(c - '0') > 1 ? 1u : 0u;
+  if (not_digits != 0) return std::nullopt;
   std::uint32_t sum = 0;
-#pragma GCC unroll 8
-  for (std::size_t k = 0; k < weighed.size(); ++k) {
-    sum += kWeights[first_entry + k] * static_cast<std::uint32_t>(weighed[k] == '1');
-  }
+  for (const char c : digits) sum = sum * 2 + static_cast<std::uint32_t>(c - '0');
   return sum;
 }
 
@@ -127,42 +133,57 @@ int negate(char* end, int length) {
 }
 
 std::int32_t combine(std::int32_t a, std::int32_t b, DigitRule rule) {
-  // The width: the longer magnitude's digit count up to the next multiple of four.
+  // The magnitudes' digits, filled with "0" in front to 32 digits: the last `width`
+  // of them are the digits filled to the width, whatever the width turns out to be.
   Buffer forms[2];
-  write_magnitude(a, forms[0]);
-  write_magnitude(b, forms[1]);
-  const int longest = std::max(forms[0].length, forms[1].length);
-  const int width = longest + zeros_to_multiple_of_four(longest);
+  const int groups = std::max(write_magnitude_groups(a, forms[0].end()),
+                              write_magnitude_groups(b, forms[1].end()));
+  // The width: the longer magnitude's digit count up to the next multiple of four.
+  const int width = 4 * groups;
+  const int length = width + 4;
 
-  // Magnitude forms of width + 4 characters, turned into complement forms.
-  fill_magnitude_form(a, width, forms[0]);
-  fill_magnitude_form(b, width, forms[1]);
-  for (Buffer& form : forms) form.length = negate(form.end(), form.length);
+  // Magnitude forms of width + 4 characters, turned into complement forms: a negative
+  // value's body complemented, plus one; a form beginning "0000" stays unchanged.
+  const std::int32_t values[2] = {a, b};
+  for (int k = 0; k < 2; ++k) {
+    char* end = forms[k].end();
+    // The four characters in front of 32 digits are the only ones not yet written.
+    std::memcpy(end - 36, "0000", 4);
+    std::memcpy(end - length, values[k] < 0 ? "1111" : "0000", 4);
+    if (values[k] < 0) complement_plus_one(end, width);
+  }
 
+  // One digit of the result for each position. The digits are "0" and "1", so "1"
+  // for both is the larger of the two characters, "1" for either the smaller one.
+  // All 36 places are worked, a fixed count the compiler turns into a few vector
+  // steps; only the last `length` are the result.
   Buffer result;
-  result.length = width + 4;
-  const char* x = forms[0].end() - result.length;
-  const char* y = forms[1].end() - result.length;
-  char* out = result.end() - result.length;
+  const char* x = forms[0].end() - 36;
+  const char* y = forms[1].end() - 36;
+  char* out = result.end() - 36;
   switch (rule) {
     case DigitRule::both_one:
-      apply(x, y, result.length, out, [](bool p, bool q) { return p && q; });
+      for (int i = 0; i < 36; ++i) out[i] = std::min(x[i], y[i]);
       break;
     case DigitRule::any_one:
-      apply(x, y, result.length, out, [](bool p, bool q) { return p || q; });
+      for (int i = 0; i < 36; ++i) out[i] = std::max(x[i], y[i]);
       break;
     case DigitRule::one_differs:
-      apply(x, y, result.length, out, [](bool p, bool q) { return p != q; });
+      for (int i = 0; i < 36; ++i) out[i] = x[i] != y[i] ? '1' : '0';
       break;
   }
 
-  // Back to the magnitude form; its sign group tells the sign.
-  result.length = negate(result.end(), result.length);
-  const std::string_view magnitude = result.view();
-  const bool negative = magnitude.substr(0, 4) == "1111";
-  const auto value = static_cast<std::int32_t>(read(magnitude.substr(4)).value_or(4294967295u));
+  // Back to the magnitude form; its sign group tells the sign. A result that begins
+  // with "0000" is its own magnitude form.
+  result.length = length;
+  if (std::memcmp(result.end() - length, "0000", 4) == 0) {
+    return static_cast<std::int32_t>(read_own(result.end() - width, width));
+  }
+  result.length = negate(result.end(), length);
+  // The negation wrote "1111" and a body whose length is a multiple of four.
+  const std::uint32_t magnitude = read_own(result.end() - (result.length - 4), result.length - 4);
   // Times -1, wrapping: a magnitude of 2147483648 stays -2147483648.
-  return negative ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value)) : value;
+  return static_cast<std::int32_t>(0u - magnitude);
 }
 
 }  // namespace morvane::digit_strings

@@ -33,8 +33,8 @@ std::string_view one_byte_per_character(const String& text, std::string& storage
   storage.reserve(static_cast<std::size_t>(length));
   CharacterWalk characters(text);
   for (std::int32_t i = 0; i < length; ++i) {
-    const String ch = characters.next();
-    storage += *ch == "0" ? '0' : *ch == "1" ? '1' : 'x';
+    const std::string_view ch = characters.next();
+    storage += ch == "0" ? '0' : ch == "1" ? '1' : 'x';
   }
   return storage;
 }

@@ -67,6 +67,8 @@ class nvo_mps : public runvex::Object {
   runvex::Long word_pattern(runvex::Long value);
   // The word count of a prepared message of `length` characters; null for null.
   static runvex::Long word_count(runvex::Long length);
+  // of_char_code of a text that is one character already.
+  static runvex::Integer char_code(std::string_view character);
 };
 
 }  // namespace morvane

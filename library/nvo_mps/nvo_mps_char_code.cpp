@@ -6,6 +6,8 @@
 #include <runvex/text.h>
 
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 #include "nvo_mps/nvo_mps.h"
 
@@ -15,7 +17,12 @@ runvex::Integer nvo_mps::of_char_code(runvex::String ch) {
   if (!ch) return std::nullopt;
   // Only the first character goes to the conversion: its units fit the two that the
   // buffer holds, and a longer text cannot make it write more.
-  const runvex::String first = runvex::string_left_chars(ch, 1);
+  return char_code(*runvex::string_left_chars(ch, 1));
+}
+
+runvex::Integer nvo_mps::char_code(std::string_view character) {
+  // At most four bytes: the string keeps them in place, with no allocation.
+  const runvex::String first(std::in_place, character);
   const auto bytes = static_cast<std::int32_t>(first->size());
   runvex::Long buffer = 0;
   // Code page 0: the runtime's own text encoding.

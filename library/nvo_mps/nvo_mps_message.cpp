@@ -48,7 +48,8 @@ Long nvo_mps::of_to_words(String message, runvex::Array<Long>& words) {
   // Character i goes into word i div 4 + 1, taken in 32 bits like the word count.
   CharacterWalk characters(message);
   for (std::int32_t i = 0; length && i < *length; ++i) {
-    const runvex::Integer code = of_char_code(characters.next());
+    // The walk gives one character, which is its own first character.
+    const runvex::Integer code = char_code(characters.next());
     // The code enters with its sign: a unit of 32768 or more sets the high bits.
     const Long wide = code ? Long(*code) : Long();
     put(runvex::add(runvex::to_long(i * 0.25), Long(1)), wide, i % 4);

@@ -4,6 +4,7 @@
 #include <runvex/errors.h>
 #include <runvex/text.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,13 +21,31 @@ namespace {
 // The complement of a word as -(w + 1), which is the bitwise complement of every long.
 Long complement(Long w) { return runvex::sub(Long(-1), w); }
 
+// 2^n for n from 0 to 30 as doubles, each twice the one before: what ldexp gives.
+constexpr std::array<double, 31> kPowersOfTwo = [] {
+  std::array<double, 31> powers{};
+  double power = 1.0;
+  for (double& p : powers) {
+    p = power;
+    power *= 2.0;
+  }
+  return powers;
+}();
+
+// A double from 0 up to 2^32 stored into a long: its whole part taken modulo 2^32, as
+// the runtime stores any double, without the general path's remainder.
+std::int32_t store_in_long(double value) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
+
 }  // namespace
 
 Long nvo_mps::of_add(Long a, Long b) { return runvex::add(a, b); }
 
 Long nvo_mps::of_pow2(Long n) {
   if (!n || *n < 0 || *n > 30) return 0;
-  return runvex::truncate_to<std::int32_t>(std::ldexp(1.0, *n));
+  // Below 2^31: the whole number is the double itself.
+  return static_cast<std::int32_t>(kPowersOfTwo[static_cast<std::size_t>(*n)]);
 }
 
 Long nvo_mps::of_low_mask(Long n) {
@@ -74,7 +93,7 @@ Long nvo_mps::of_shift_right(Long value, Long count) {
     runvex::raise_runtime_error(runvex::RuntimeError::division_by_zero);
     return 0;  // the runtime handled it and goes on
   }
-  const Long quotient = runvex::to_long(unsigned_value / *divisor);
+  const Long quotient = store_in_long(unsigned_value / *divisor);
   return inv_dnum->of_and(quotient, -1);
 }
 

@@ -33,7 +33,7 @@ TEST_F(NvoDnumTest, NumbersToDigits) {
   EXPECT_EQ(dnum->of_ulong_to_bin(0u), "0");
   EXPECT_EQ(dnum->of_ulong_to_bin(5u), "101");
   EXPECT_EQ(dnum->of_ulong_to_bin(4294967295u), ones(32));
-  EXPECT_EQ(dnum->of_ulong_to_bin(2147483648u), "1" + zeros(31));
+  EXPECT_EQ(dnum->of_ulong_to_bin(2147483648u), std::string("1") + zeros(31));
   EXPECT_EQ(dnum->of_ulong_to_bin(ULong()), std::nullopt);
 
   EXPECT_EQ(dnum->of_long_to_bin(0), "0");
@@ -58,7 +58,7 @@ TEST_F(NvoDnumTest, DigitsOfEveryLengthReadBack) {
       const auto signed_value = static_cast<std::int32_t>(v);
       if (signed_value > 0) {
         ASSERT_EQ(dnum->of_long_to_bin(signed_value), expected);
-        ASSERT_EQ(dnum->of_long_to_bin(-signed_value), "-" + expected);
+        ASSERT_EQ(dnum->of_long_to_bin(-signed_value), std::string("-") + expected);
       }
     }
   }
@@ -75,8 +75,8 @@ TEST_F(NvoDnumTest, DigitsToNumbers) {
       {"101", 5, 5},
       {"0000101", 5, 5},
       {ones(32), 4294967295u, -1},
-      {"1" + zeros(31), 2147483648u, kMin},
-      {"0" + ones(31), 2147483647u, kMax},
+      {std::string("1") + zeros(31), 2147483648u, kMin},
+      {std::string("0") + ones(31), 2147483647u, kMax},
       // Not a digit, wherever it stands: the error value.
       {"10x", 4294967295u, -1},
       {"1a", 4294967295u, -1},
@@ -85,7 +85,7 @@ TEST_F(NvoDnumTest, DigitsToNumbers) {
       {"101 ", 4294967295u, -1},
       {"1\xe4\xb8\xad", 4294967295u, -1},
       // Past 32 digits the weights 2^32 and up wrap to nothing.
-      {"1" + zeros(32), 0, 0},
+      {std::string("1") + zeros(32), 0, 0},
       {"11" + zeros(31), 2147483648u, kMin},
       {ones(70), 4294967295u, -1},
       {"x" + zeros(70), 4294967295u, -1},

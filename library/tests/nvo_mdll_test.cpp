@@ -6,19 +6,18 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <runvex/runtime.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "runvex/testing/scratch_folder.h"
 #include "system_calls.h"
 
 namespace morvane {
@@ -29,28 +28,7 @@ using runvex::String;
 using runvex::ULong;
 using Externals = nvo_mdll::ExternalFunctions;
 
-// A folder made with mkdtemp, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "nvo_mdll-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-  std::string write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(*this / name, std::ios::binary) << bytes;
-    return *this / name;
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using runvex::testing::ScratchFolder;
 
 // The digest text in the class's form: each byte's hex digits without leading zeros,
 // nothing for a zero byte.
@@ -180,7 +158,7 @@ class NvoMdllTest : public ::testing::Test {
     return make(ledger.wrap())->of_md5_file(path).value_or("<null>");
   }
 
-  TempFolder folder;
+  ScratchFolder folder;
   Ledger ledger;
 };
 

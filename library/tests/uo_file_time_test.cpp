@@ -6,17 +6,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <runvex/runtime.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <time.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "runvex/testing/scoped_time_zone.h"
+#include "runvex/testing/scratch_folder.h"
 
 namespace morvane {
 namespace {
@@ -28,59 +28,13 @@ using runvex::String;
 using runvex::Time;
 using Externals = uo_file_time::ExternalFunctions;
 
-// A folder made with mkdtemp, removed with everything in it.
-class TempFolder {
+using runvex::testing::ScopedTimeZone;
+using runvex::testing::ScratchFolder;
+
+// The scratch folder, whose files hold their own names.
+class TimesFolder : public ScratchFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "uo_file_time-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-  std::string touch(const std::string& name) const {
-    std::ofstream(*this / name) << name;
-    return *this / name;
-  }
-
-  // Whether the folder's file system keeps user extended attributes, where the
-  // creation time is kept.
-  bool keeps_user_attributes() const {
-    const std::string probe = touch(".probe");
-    const bool kept = ::setxattr(probe.c_str(), "user.probe", "1", 1, 0) == 0;
-    std::filesystem::remove(probe);
-    return kept;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-// The process's time zone for the life of a scope.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-  }
-  ~ScopedTimeZone() {
-    if (old_) {
-      ::setenv("TZ", old_->c_str(), 1);
-    } else {
-      ::unsetenv("TZ");
-    }
-    ::tzset();
-  }
-  ScopedTimeZone(const ScopedTimeZone&) = delete;
-  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
- private:
-  std::optional<std::string> old_;
+  std::string touch(const std::string& name) const { return write(name, name); }
 };
 
 DateTime at(int year, int month, int day, int hour, int minute, int second, int millisecond = 0) {
@@ -180,7 +134,7 @@ class UoFileTimeTest : public ::testing::Test {
         .value_or(false);
   }
 
-  TempFolder folder;
+  TimesFolder folder;
   Recorder recorder;
 };
 

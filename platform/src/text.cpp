@@ -1,4 +1,4 @@
-// Text from a code page to UTF-16 through iconv.
+// Text from a code page to UTF-16: UTF-8 decoded directly, other code pages through iconv.
 #include <iconv.h>
 
 #include <bit>
@@ -16,9 +16,87 @@ namespace {
 
 constexpr char16_t replacement_character = 0xFFFD;
 
-std::string iconv_name(std::uint32_t code_page) {
-  if (code_page == CP_ACP || code_page == CP_THREAD_ACP || code_page == CP_UTF8) return "UTF-8";
-  return "CP" + std::to_string(code_page);
+bool is_utf8(std::uint32_t code_page) {
+  return code_page == CP_ACP || code_page == CP_THREAD_ACP || code_page == CP_UTF8;
+}
+
+std::string iconv_name(std::uint32_t code_page) { return "CP" + std::to_string(code_page); }
+
+// Length of the well-formed UTF-8 sequence at `p` (`left` bytes remain, at least 1)
+// with its code point in `code`; 0 when no well-formed sequence starts there (a
+// stray continuation byte, an overlong form, a surrogate, a code past U+10FFFF, a
+// sequence cut off), which is exactly where iconv stops with EILSEQ or EINVAL.
+std::size_t decode_utf8(const unsigned char* p, std::size_t left, char32_t& code) {
+  const unsigned char lead = p[0];
+  auto continuation = [](unsigned char c) { return c >= 0x80 && c <= 0xBF; };
+  if (lead < 0x80) {
+    code = lead;
+    return 1;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    if (left < 2 || !continuation(p[1])) return 0;
+    code = (char32_t{lead} & 0x1F) << 6 | (p[1] & 0x3F);
+    return 2;
+  }
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    // E0 needs A0..BF next (no overlong form), ED needs 80..9F (no surrogate).
+    const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+    if (left < 3 || p[1] < low || p[1] > high || !continuation(p[2])) return 0;
+    code = (char32_t{lead} & 0x0F) << 12 | (char32_t{p[1]} & 0x3F) << 6 | (p[2] & 0x3F);
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    // F0 needs 90..BF next (no overlong form), F4 needs 80..8F (nothing past U+10FFFF).
+    const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+    if (left < 4 || p[1] < low || p[1] > high || !continuation(p[2]) || !continuation(p[3])) {
+      return 0;
+    }
+    code = (char32_t{lead} & 0x07) << 18 | (char32_t{p[1]} & 0x3F) << 12 |
+           (char32_t{p[2]} & 0x3F) << 6 | (p[3] & 0x3F);
+    return 4;
+  }
+  return 0;
+}
+
+// UTF-8 to UTF-16 without a converter: the same units as iconv gives, an undecodable
+// byte as U+FFFD on its own. Counts the units first and writes only when they all fit,
+// so a failure writes nothing. Answers the count, or -1 with the error left.
+std::int64_t convert_utf8(const char* text, std::size_t length, bool strict, char16_t* target,
+                          std::int32_t capacity) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  std::int64_t count = 0;
+  for (std::size_t i = 0; i < length;) {
+    char32_t code = 0;
+    const std::size_t width = decode_utf8(bytes + i, length - i, code);
+    if (width == 0 && strict) {
+      detail::fail(ERROR_NO_UNICODE_TRANSLATION);
+      return -1;
+    }
+    count += code > 0xFFFF ? 2 : 1;
+    i += width == 0 ? 1 : width;
+  }
+  if (capacity == 0 || count > capacity) return count;
+  char16_t* out = target;
+  for (std::size_t i = 0; i < length;) {
+    char32_t code = 0;
+    const std::size_t width = decode_utf8(bytes + i, length - i, code);
+    if (width == 0) {
+      *out++ = replacement_character;
+      ++i;
+      continue;
+    }
+    if (code > 0xFFFF) {
+      code -= 0x10000;
+      *out++ = static_cast<char16_t>(0xD800 + (code >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    } else {
+      *out++ = static_cast<char16_t>(code);
+    }
+    i += width;
+  }
+  return count;
 }
 
 // One converter per code page and thread, opened on first use: the character code
@@ -92,15 +170,31 @@ std::int32_t MultiByteToWideChar(std::uint32_t code_page, std::uint32_t flags, c
     detail::fail(ERROR_INVALID_FLAGS);
     return 0;
   }
+  // -1: the text up to and with its zero byte.
+  const std::size_t length =
+      text_length == -1 ? std::strlen(text) + 1 : static_cast<std::size_t>(text_length);
+  if (is_utf8(code_page)) {
+    // The runtime's own encoding: a digest converts every character of its text, one
+    // at a time, so this path opens nothing and allocates nothing.
+    const std::int64_t count =
+        convert_utf8(text, length, (flags & MB_ERR_INVALID_CHARS) != 0, target, target_capacity);
+    if (count < 0) return 0;
+    if (count > INT32_MAX) {
+      detail::fail(ERROR_INSUFFICIENT_BUFFER);
+      return 0;
+    }
+    if (target_capacity > 0 && count > target_capacity) {
+      detail::fail(ERROR_INSUFFICIENT_BUFFER);
+      return 0;
+    }
+    return static_cast<std::int32_t>(count);
+  }
   static thread_local Converters converters;
   const std::optional<iconv_t> converter = converters.get(code_page);
   if (!converter) {
     detail::fail(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  // -1: the text up to and with its zero byte.
-  const std::size_t length =
-      text_length == -1 ? std::strlen(text) + 1 : static_cast<std::size_t>(text_length);
   std::u16string units;
   if (!convert(*converter, text, length, (flags & MB_ERR_INVALID_CHARS) != 0, units)) return 0;
   if (units.size() > static_cast<std::size_t>(INT32_MAX)) {

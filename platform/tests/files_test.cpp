@@ -11,7 +11,8 @@
 #include <functional>
 #include <memory>
 
-#include "scratch_folder.h"
+#include "runvex/testing/scoped_environment.h"
+#include "runvex/testing/scratch_folder.h"
 #include "system_calls.h"
 #include "winapi/kernel32.h"
 
@@ -20,10 +21,10 @@ namespace {
 
 using detail::ScopedSystemCalls;
 using detail::SystemCalls;
-using testing::read_file;
-using testing::ScopedEnvironment;
-using testing::ScratchFolder;
-using testing::write_file;
+using runvex::testing::read_file;
+using runvex::testing::ScopedEnvironment;
+using runvex::testing::ScratchFolder;
+using runvex::testing::write_file;
 
 std::string pattern_bytes(std::size_t size) {
   std::string bytes(size, '\0');
@@ -57,7 +58,7 @@ class CopyFileTest : public ::testing::Test {
     ::chmod(source_.c_str(), 0640);
   }
 
-  ScratchFolder folder_;
+  ScratchFolder folder_{WINAPI_TEST_ROOT};
   std::string source_;
   std::string target_;
 };
@@ -259,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The installer's temporary copy: "c:\kq.tmp" checked, cleared, deleted and copied.
 TEST(TemporaryCopyTest, DrivePathRoundTrip) {
-  ScratchFolder folder;
+  ScratchFolder folder{WINAPI_TEST_ROOT};
   ScopedEnvironment drive_c("RUNVEX_DRIVE_C", folder.path().c_str());
   const std::string temporary = "c:\\kq.tmp";
   write_file(folder / "zvcer446.dat", "backup");
@@ -275,7 +276,7 @@ TEST(TemporaryCopyTest, DrivePathRoundTrip) {
 
 class AttributesTest : public ::testing::Test {
  protected:
-  ScratchFolder folder_;
+  ScratchFolder folder_{WINAPI_TEST_ROOT};
 };
 
 TEST_F(AttributesTest, ReadOnlyRefusesDeletionUntilCleared) {
@@ -350,7 +351,7 @@ class HandleTest : public ::testing::Test {
     return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, 0);
   }
 
-  ScratchFolder folder_;
+  ScratchFolder folder_{WINAPI_TEST_ROOT};
 };
 
 // The file digest reads 32768 bytes at a time until a read brings none.
@@ -528,7 +529,7 @@ class FindFileTest : public ::testing::Test {
     return data.file_name;
   }
 
-  ScratchFolder folder_;
+  ScratchFolder folder_{WINAPI_TEST_ROOT};
 };
 
 TEST_F(FindFileTest, WildcardInTheLastComponent) {

@@ -33,22 +33,48 @@ TEST_P(ConversionTest, GivesTheUtf16Units) {
             static_cast<std::int32_t>(c.units.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(CodePages, ConversionTest,
-                         ::testing::Values(ConversionCase{936, "\xD6\xD0", u"\u4E2D"},
-                                           ConversionCase{936, "\xA3\xAC", u"\uFF0C"},
-                                           ConversionCase{936, "\x80", u"\u20AC"},
-                                           ConversionCase{936, "A\xD6\xD0", u"A\u4E2D"},
-                                           ConversionCase{0, "A", u"A"},
-                                           ConversionCase{0, "\xE4\xB8\xAD", u"\u4E2D"},
-                                           ConversionCase{65001, "\xEF\xBC\x8C", u"\uFF0C"},
-                                           ConversionCase{65001, "\xF0\x9F\x98\x80", u"\U0001F600"},
-                                           // Undecodable bytes become U+FFFD, each on its own.
-                                           ConversionCase{65001,
-                                                          "a\xFF"
-                                                          "b",
-                                                          u"a\uFFFD"
-                                                          "b"},
-                                           ConversionCase{65001, "\xE4\xB8", u"\uFFFD\uFFFD"}));
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, ConversionTest,
+    ::testing::Values(ConversionCase{936, "\xD6\xD0", u"\u4E2D"},
+                      ConversionCase{936, "\xA3\xAC", u"\uFF0C"},
+                      ConversionCase{936, "\x80", u"\u20AC"},
+                      ConversionCase{936, "A\xD6\xD0", u"A\u4E2D"}, ConversionCase{0, "A", u"A"},
+                      ConversionCase{0, "\xE4\xB8\xAD", u"\u4E2D"},
+                      ConversionCase{65001, "\xEF\xBC\x8C", u"\uFF0C"},
+                      ConversionCase{65001, "\xF0\x9F\x98\x80", u"\U0001F600"},
+                      // Undecodable bytes become U+FFFD, each on its own.
+                      ConversionCase{65001,
+                                     "a\xFF"
+                                     "b",
+                                     u"a\uFFFD"
+                                     "b"},
+                      ConversionCase{65001, "\xE4\xB8", u"\uFFFD\uFFFD"},
+                      // What the direct UTF-8 decoding must refuse
+                      // byte by byte as iconv does: overlong forms,
+                      // surrogates, codes past U+10FFFF, cut-off and
+                      // stray bytes.
+                      ConversionCase{0, "\xC0\x80", u"\uFFFD\uFFFD"},
+                      ConversionCase{0, "\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD"},
+                      ConversionCase{0, "\xF0\x8F\xBF\xBF", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+                      ConversionCase{0, "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+                      ConversionCase{0, "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+                      ConversionCase{0,
+                                     "\xF0\x9F\x98"
+                                     "A",
+                                     u"\uFFFD\uFFFD\uFFFD"
+                                     "A"},
+                      ConversionCase{0,
+                                     "\xE4"
+                                     "A\xB8",
+                                     u"\uFFFD"
+                                     "A\uFFFD"},
+                      ConversionCase{0, "\xF5\xFE", u"\uFFFD\uFFFD"},
+                      // The last of each length, and a supplementary
+                      // character as a surrogate pair.
+                      ConversionCase{0, "\x7F\xDF\xBF\xEF\xBF\xBF", u"\u007F\u07FF\uFFFF"},
+                      ConversionCase{0, "\xED\x9F\xBF\xEE\x80\x80", u"\uD7FF\uE000"},
+                      ConversionCase{3, "\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
+                      ConversionCase{0, std::string("a\0b", 3), std::u16string(u"a\0b", 3)}));
 
 TEST(ConversionFailureTest, SaysWhy) {
   char16_t target[4] = {u'x', u'x', u'x', u'x'};
@@ -62,6 +88,12 @@ TEST(ConversionFailureTest, SaysWhy) {
   } cases[] = {
       {65001, MB_ERR_INVALID_CHARS, "a\xFF", 2, 4, ERROR_NO_UNICODE_TRANSLATION},
       {65001, 0, "abcde", 5, 4, ERROR_INSUFFICIENT_BUFFER},
+      {0, MB_ERR_INVALID_CHARS, "a\xC0\x80", 3, 4, ERROR_NO_UNICODE_TRANSLATION},
+      {0, MB_ERR_INVALID_CHARS, "a\xED\xA0\x80", 4, 4, ERROR_NO_UNICODE_TRANSLATION},
+      {0, MB_ERR_INVALID_CHARS, "\xE4\xB8", 2, 4, ERROR_NO_UNICODE_TRANSLATION},
+      // A surrogate pair that only half fits.
+      {0, 0, "abc\xF0\x9F\x98\x80", 7, 4, ERROR_INSUFFICIENT_BUFFER},
+      {936, 0, "abcde", 5, 4, ERROR_INSUFFICIENT_BUFFER},
       {12345, 0, "a", 1, 4, ERROR_INVALID_PARAMETER},
       {0, 0x100, "a", 1, 4, ERROR_INVALID_FLAGS},
       {0, 0, "a", 0, 4, ERROR_INVALID_PARAMETER},
@@ -77,10 +109,21 @@ TEST(ConversionFailureTest, SaysWhy) {
 }
 
 TEST(ConversionLengthTest, MinusOneTakesTheZeroByteToo) {
-  char16_t target[4] = {};
-  EXPECT_EQ(MultiByteToWideChar(936, 0, "\xD6\xD0", -1, target, 4), 2);
-  EXPECT_EQ(target[0], 0x4E2D);
-  EXPECT_EQ(target[1], 0);
+  for (const std::uint32_t code_page : {936u, 0u}) {
+    SCOPED_TRACE(code_page);
+    char16_t target[4] = {u'x', u'x', u'x', u'x'};
+    const char* text = code_page == 936 ? "\xD6\xD0" : "\xE4\xB8\xAD";
+    EXPECT_EQ(MultiByteToWideChar(code_page, 0, text, -1, target, 4), 2);
+    EXPECT_EQ(target[0], 0x4E2D);
+    EXPECT_EQ(target[1], 0);
+    EXPECT_EQ(target[2], u'x');  // nothing past the units
+  }
+}
+
+TEST(ConversionLengthTest, ExactCapacityIsEnough) {
+  char16_t target[3] = {u'x', u'x', u'x'};
+  EXPECT_EQ(MultiByteToWideChar(0, 0, "\xF0\x9F\x98\x80", 4, target, 2), 2);
+  EXPECT_EQ(std::u16string(target, 3), u"\U0001F600x");
 }
 
 // The character code of a digest: one character into a long set to 0, its first

@@ -7,18 +7,18 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <memory>
 
-#include "scratch_folder.h"
+#include "runvex/testing/scoped_time_zone.h"
+#include "runvex/testing/scratch_folder.h"
 #include "system_calls.h"
 #include "winapi/kernel32.h"
 
 namespace winapi {
 namespace {
 
-using testing::ScopedEnvironment;
-using testing::ScratchFolder;
-using testing::write_file;
+using runvex::testing::ScopedTimeZone;
+using runvex::testing::ScratchFolder;
+using runvex::testing::write_file;
 
 s_filetime file_time(std::uint64_t value) {
   return {static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(value >> 32)};
@@ -103,24 +103,6 @@ TEST(CalendarLimitsTest, InvalidSystemTimesAreRefused) {
   s_filetime converted;
   EXPECT_TRUE(SystemTimeToFileTime(system_time(30827, 12, 31, 23, 59, 59, 999), converted));
 }
-
-// Sets TZ for a scope and makes the C library read it, and the old zone again after.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone)
-      : variable_(std::make_unique<ScopedEnvironment>("TZ", zone)) {
-    ::tzset();
-  }
-  ~ScopedTimeZone() {
-    variable_.reset();
-    ::tzset();
-  }
-  ScopedTimeZone(const ScopedTimeZone&) = delete;
-  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
- private:
-  std::unique_ptr<ScopedEnvironment> variable_;
-};
 
 std::uint64_t utc(std::uint16_t year, std::uint16_t month, std::uint16_t day, std::uint16_t hour,
                   std::uint16_t minute, std::uint16_t second = 0) {
@@ -224,7 +206,7 @@ class FileTimeTest : public ::testing::Test {
     return CreateFileA(file_, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, 0);
   }
 
-  ScratchFolder folder_;
+  ScratchFolder folder_{WINAPI_TEST_ROOT};
   std::string file_ = folder_ / "file.dat";
   const s_filetime creation_ = file_time(utc(2009, 11, 26, 1, 2, 3) + 1'000'000);
   const s_filetime access_ = file_time(utc(2010, 1, 5, 4, 5, 6) + 2'500'000);

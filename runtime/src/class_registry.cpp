@@ -1,15 +1,13 @@
 // Class registry and the choice of function that a dynamic call reaches.
 #include "runvex/class_registry.h"
 
+#include "ascii_text.h"
+
 #include <algorithm>
 
 namespace runvex {
 
-bool same_name(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
+bool same_name(std::string_view a, std::string_view b) { return detail::equal_ignoring_case(a, b); }
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Reading values from Windows profile (.ini) files.
 #include "runvex/ini_file.h"
 
+#include "ascii_text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,23 +19,10 @@ namespace runvex {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim_blanks(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
+using detail::ascii_lower;
+using detail::equal_ignoring_case;
+using detail::is_blank;
+using detail::trim_blanks;
 
 // The whole content of a regular file; nullopt when it cannot be opened or read. The
 // file is opened non-blocking so that a FIFO named by mistake cannot hang the caller.

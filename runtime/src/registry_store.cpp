@@ -1,6 +1,8 @@
 // The runtime's registry: typed values under key paths in one text file, replaced atomically.
 #include "runvex/registry_store.h"
 
+#include "ascii_text.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -28,23 +30,10 @@ constexpr std::string_view kHeader = "; runvex registry store";
 
 // --- Small helpers -----------------------------------------------------------------------
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim_blanks(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
+using detail::ascii_lower;
+using detail::equal_ignoring_case;
+using detail::is_blank;
+using detail::trim_blanks;
 
 // Closes a file descriptor when it goes out of scope.
 class UniqueFd {
@@ -258,9 +247,7 @@ Line key_line(std::string_view key_path) {
   Line line;
   line.kind = Line::Kind::key;
   line.key_path = key_path;
-  // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "[" + s.
-  line.text.reserve(key_path.size() + 2);
-  line.text.append("[").append(key_path).append("]");
+  line.text = "[" + std::string(key_path) + "]";
   return line;
 }
 

@@ -2,41 +2,21 @@
 #include "runvex/file_system.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
+#include <optional>
+#include <ostream>
 #include <string>
+
+#include "runvex/testing/scoped_environment.h"
+#include "runvex/testing/scratch_folder.h"
 
 namespace runvex {
 namespace {
 
-// Sets or clears one environment variable for the life of a scope.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnvironment() {
-    if (old_) {
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnvironment;
+using testing::ScratchFolder;
+using testing::write_file;
 
 struct PathCase {
   const char* drive_c;  // RUNVEX_DRIVE_C, or nullptr for unset
@@ -80,16 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
 class FileExistsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "runvex-fs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::ofstream(dir_ / "file.dat") << "x";
+    write_file(dir_ / "file.dat", "x");
     std::filesystem::create_directory(dir_ / "folder");
     std::filesystem::create_symlink(dir_ / "file.dat", dir_ / "link.dat");
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  std::filesystem::path dir_;
+  ScratchFolder scratch_;
+  std::filesystem::path dir_ = scratch_.path();
 };
 
 TEST_F(FileExistsTest, OnlyRegularFilesExist) {

@@ -2,65 +2,38 @@
 #include "runvex/ini_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "runvex/testing/scoped_environment.h"
+#include "runvex/testing/scratch_folder.h"
 
 namespace runvex {
 namespace {
 
-// Sets or clears one environment variable for the life of a scope.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnvironment() {
-    if (old_) {
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnvironment;
+using testing::ScratchFolder;
+using testing::write_file;
 
 // A scratch folder that is also the current directory while the test runs.
 class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "runvex-ini-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
   }
-  void TearDown() override {
-    std::filesystem::current_path(old_cwd_);
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { std::filesystem::current_path(old_cwd_); }
 
   void write(const std::filesystem::path& name, const std::string& content) {
-    std::ofstream(dir_ / name, std::ios::binary) << content;
+    write_file(dir_ / name, content);
   }
 
-  std::filesystem::path dir_;
+  ScratchFolder scratch_;
+  std::filesystem::path dir_ = scratch_.path();
   std::filesystem::path old_cwd_;
 };
 

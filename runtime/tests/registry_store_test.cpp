@@ -2,69 +2,35 @@
 #include "runvex/registry_store.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "runvex/testing/scoped_environment.h"
+#include "runvex/testing/scratch_folder.h"
 
 namespace runvex {
 namespace {
 
 namespace fs = std::filesystem;
 using detail::RegistryWriteStep;
+using testing::list_folder;
+using testing::read_file;
+using testing::ScopedEnvironment;
+using testing::ScratchFolder;
+using testing::write_file;
 
 const std::string kConnectTo =
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\MSSQLServer\\Client\\ConnectTo";
 const std::string kSetup = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\MSSQLServer\\Setup";
 constexpr RegistryValueKind kString = RegistryValueKind::string;
-
-// Sets or clears one environment variable for the life of a scope.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnvironment() {
-    if (old_) {
-      ::setenv(name_.c_str(), old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> list_folder(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The value read back, or nullopt when the read fails.
 std::optional<std::string> get(const std::string& key, const std::string& name) {
@@ -85,11 +51,6 @@ Long set(const std::string& key, const std::string& name, const std::string& val
 class RegistryStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "runvex-registry-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    folder_ = root_ / "store";
-    store_ = folder_ / "registry";
     registry_.emplace("RUNVEX_REGISTRY", store_.c_str());
     home_.emplace("HOME", (root_ / "home").c_str());
     config_home_.emplace("XDG_CONFIG_HOME", (root_ / "xdg").c_str());
@@ -97,17 +58,17 @@ class RegistryStoreTest : public ::testing::Test {
   void TearDown() override {
     detail::set_registry_write_hook(nullptr);
     if (fs::exists(folder_)) fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(root_);
   }
 
   void write_store(const std::string& content) {
     fs::create_directories(folder_);
-    std::ofstream(store_, std::ios::binary) << content;
+    write_file(store_, content);
   }
 
-  fs::path root_;
-  fs::path folder_;
-  fs::path store_;
+  ScratchFolder scratch_;
+  fs::path root_ = scratch_.path();
+  fs::path folder_ = root_ / "store";
+  fs::path store_ = folder_ / "registry";
   std::optional<ScopedEnvironment> registry_;
   std::optional<ScopedEnvironment> home_;
   std::optional<ScopedEnvironment> config_home_;
