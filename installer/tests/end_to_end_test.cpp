@@ -44,14 +44,7 @@ constexpr const char* kDataFolder = "C:\\sqldata";
 constexpr const char* kMark = "    安装失败:";
 constexpr const char* kMark715 = "    安装失败。";
 
-struct Box {
-  std::string title;
-  std::string text;
-  friend bool operator==(const Box&, const Box&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Box& b) {
-    return os << "{" << b.title << " / " << b.text << "}";
-  }
-};
+using testing::Box;
 
 const Box kFailedBox{"警告", "安装新数据库失败。"};
 const Box kInUseBox{"警告", "旧数据库正在被使用，请让所有用户退出应用系统，然后继续此操作。"};

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "release.h"
@@ -19,6 +20,16 @@
 #include "w_main_externals.h"
 
 namespace tarvik::testing {
+
+// A message box as a test expects it: title and text.
+struct Box {
+  std::string title;
+  std::string text;
+  friend bool operator==(const Box&, const Box&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Box& b) {
+    return os << "{" << b.title << " / " << b.text << "}";
+  }
+};
 
 // Sets an environment variable for the life of a scope.
 using ScopedEnv = runvex::testing::ScopedEnvironment;

@@ -45,14 +45,7 @@ constexpr const char* kTemplateBytes = "TEMPLATE BACKUP\x01\x02\x03";
 // tarvik.ini names the database and the login apart, so a swap shows.
 constexpr const char* kIni = "[database]\r\ndatabasename=kdb\r\nlogid=klog\r\n";
 
-struct Box {
-  std::string title;
-  std::string text;
-  friend bool operator==(const Box&, const Box&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Box& b) {
-    return os << "{" << b.title << " / " << b.text << "}";
-  }
-};
+using testing::Box;
 
 const Box kSelectFile{"提示", "请选择数据库文件"};
 const Box kCannotConnect{"KantaraV720", "不能连接到数据库。"};
