@@ -268,9 +268,10 @@ TEST_F(NvoMdllTest, EveryFailureReleasesWhatItHolds) {
   using winapi::detail::SystemCalls;
   struct Case {
     const char* what;
-    std::function<void(SystemCalls&, Externals&)> inject;
+    std::function<void(SystemCalls&)> inject;
     Log log;
   };
+  const Log kNoContext = {"CryptAcquireContextA/0", "CryptAcquireContextA/8"};
   const Log kNoHash = {"CryptAcquireContextA/0", "CryptCreateHash", "CryptReleaseContext"};
   const Log kNoFile = {"CryptAcquireContextA/0", "CryptCreateHash", "CreateFileA",
                        "CryptDestroyHash", "CryptReleaseContext"};
@@ -284,15 +285,14 @@ TEST_F(NvoMdllTest, EveryFailureReleasesWhatItHolds) {
       "CryptAcquireContextA/0", "CryptCreateHash",     "CreateFileA",      "CloseHandle",
       "CryptGetHashParam/4",    "CryptGetHashParam/2", "CryptDestroyHash", "CryptReleaseContext"};
   const Case cases[] = {
-      {"no digest context",
-       [](SystemCalls& s, Externals&) { s.digest_new = [] { return nullptr; }; }, kNoHash},
+      {"no MD5 in the digest library",
+       [](SystemCalls& s) { s.digest_fetch = [](const char*) { return nullptr; }; }, kNoContext},
+      {"no digest context", [](SystemCalls& s) { s.digest_new = [] { return nullptr; }; }, kNoHash},
       {"digest refuses MD5",
-       [](SystemCalls& s, Externals&) {
-         s.digest_init = [](EVP_MD_CTX*, const EVP_MD*) { return 0; };
-       },
+       [](SystemCalls& s) { s.digest_init = [](EVP_MD_CTX*, const EVP_MD*) { return 0; }; },
        kNoHash},
       {"file unreadable",
-       [](SystemCalls& s, Externals&) {
+       [](SystemCalls& s) {
          s.open = [](const char*, int, mode_t) {
            errno = EACCES;
            return -1;
@@ -300,7 +300,7 @@ TEST_F(NvoMdllTest, EveryFailureReleasesWhatItHolds) {
        },
        kNoFile},
       {"read fails half-way",
-       [](SystemCalls& s, Externals&) {
+       [](SystemCalls& s) {
          auto real = s.read;
          s.read = [real, reads = 0](int fd, void* buffer, std::size_t size) mutable -> ssize_t {
            if (++reads == 3) {
@@ -312,25 +312,17 @@ TEST_F(NvoMdllTest, EveryFailureReleasesWhatItHolds) {
        },
        kReadFailed},
       {"hash refuses a block half-way",
-       [](SystemCalls& s, Externals&) {
+       [](SystemCalls& s) {
          auto real = s.digest_update;
          s.digest_update = [real, blocks = 0](EVP_MD_CTX* c, const void* d, std::size_t n) mutable {
            return ++blocks == 2 ? 0 : real(c, d, n);
          };
        },
        kReadFailed},
-      {"digest size refused",
-       [](SystemCalls&, Externals& x) {
-         x.CryptGetHashParam_number = [real = x.CryptGetHashParam_number](
-                                          std::uint32_t h, std::uint32_t p, ULong& d, ULong& l,
-                                          std::uint32_t f) {
-           real(h, p, d, l, f);
-           return false;
-         };
-       },
-       kNoSize},
+      {"digest size unknown",
+       [](SystemCalls& s) { s.digest_size = [](const EVP_MD_CTX*) { return -1; }; }, kNoSize},
       {"digest not finished",
-       [](SystemCalls& s, Externals&) {
+       [](SystemCalls& s) {
          s.digest_final = [](EVP_MD_CTX*, unsigned char*, unsigned*) { return 0; };
        },
        kNoDigest},
@@ -338,12 +330,11 @@ TEST_F(NvoMdllTest, EveryFailureReleasesWhatItHolds) {
   for (const Case& c : cases) {
     Ledger failing;
     SystemCalls calls = winapi::detail::real_system_calls();
-    Externals x = failing.wrap();
-    c.inject(calls, x);
+    c.inject(calls);
     String text;
     {
       winapi::detail::ScopedSystemCalls injected(calls);
-      text = make(x)->of_md5_file(path);
+      text = make(failing.wrap())->of_md5_file(path);
     }
     EXPECT_EQ(text, String("")) << c.what;
     EXPECT_EQ(failing.log(), c.log) << c.what;

@@ -26,6 +26,15 @@ struct ContextDeleter {
   void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
+struct AlgorithmDeleter {
+  void operator()(EVP_MD* algorithm) const { EVP_MD_free(algorithm); }
+};
+
+// A provider context: the digest library's MD5, fetched when the context is acquired.
+struct Context {
+  std::unique_ptr<EVP_MD, AlgorithmDeleter> md5;
+};
+
 struct Hash {
   std::uint32_t context = 0;
   std::unique_ptr<EVP_MD_CTX, ContextDeleter> digest;
@@ -37,19 +46,23 @@ struct Hash {
 // Contexts and hashes, each numbered from 1, behind one lock.
 class HashService {
  public:
-  std::uint32_t acquire() {
+  std::uint32_t acquire(Context context) {
     const std::uint32_t handle = next_number();
-    contexts_.emplace(handle, 0);
+    contexts_.emplace(handle, std::move(context));
     return handle;
   }
 
   bool release(std::uint32_t context) {
-    if (contexts_.erase(context) == 0) return false;
+    if (!contexts_.contains(context)) return false;
     std::erase_if(hashes_, [&](const auto& entry) { return entry.second.context == context; });
+    contexts_.erase(context);
     return true;
   }
 
-  bool has_context(std::uint32_t context) const { return contexts_.contains(context); }
+  Context* find_context(std::uint32_t context) {
+    auto found = contexts_.find(context);
+    return found == contexts_.end() ? nullptr : &found->second;
+  }
 
   std::uint32_t add(Hash hash) {
     const std::uint32_t handle = next_number();
@@ -76,7 +89,7 @@ class HashService {
   void advance() { next_ = next_ == std::numeric_limits<std::int32_t>::max() ? 1 : next_ + 1; }
 
   std::mutex mutex_;
-  std::map<std::uint32_t, int> contexts_;
+  std::map<std::uint32_t, Context> contexts_;
   std::map<std::uint32_t, Hash> hashes_;
   std::uint32_t next_ = 1;
 };
@@ -124,6 +137,11 @@ bool get_hash_value(std::uint32_t handle, std::uint32_t parameter, Buffer& data,
   switch (parameter) {
     case HP_ALGID:
     case HP_HASHSIZE: {
+      // The size is the digest library's answer; one that is not MD5's is not handed on.
+      if (parameter == HP_HASHSIZE &&
+          detail::system_calls().digest_size(hash->digest.get()) != static_cast<int>(md5_size)) {
+        return fail(NTE_FAIL);
+      }
       const std::uint32_t number = parameter == HP_ALGID ? CALG_MD5 : md5_size;
       for (std::size_t i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(number >> (8 * i));
       size = 4;
@@ -163,14 +181,17 @@ bool CryptAcquireContextA(runvex::ULong& context, const runvex::String& /*contai
   }
   if (provider_type != PROV_RSA_FULL) return fail(NTE_BAD_PROV_TYPE);
   if (!is_known_provider(provider)) return fail(NTE_KEYSET_NOT_DEF);
+  Context acquired;
+  acquired.md5.reset(detail::system_calls().digest_fetch("MD5"));
+  if (!acquired.md5) return fail(NTE_PROVIDER_DLL_FAIL);
   std::lock_guard lock(service().mutex());
-  context = service().acquire();
+  context = service().acquire(std::move(acquired));
   return true;
 }
 
 bool CryptReleaseContext(std::uint32_t context, std::uint32_t flags) {
   std::lock_guard lock(service().mutex());
-  if (!service().has_context(context)) return fail(NTE_BAD_UID);
+  if (service().find_context(context) == nullptr) return fail(NTE_BAD_UID);
   if (flags != 0) return fail(NTE_BAD_FLAGS);
   service().release(context);
   return true;
@@ -179,7 +200,8 @@ bool CryptReleaseContext(std::uint32_t context, std::uint32_t flags) {
 bool CryptCreateHash(std::uint32_t context, std::uint32_t algorithm, std::uint32_t key,
                      std::uint32_t flags, runvex::ULong& hash) {
   std::lock_guard lock(service().mutex());
-  if (!service().has_context(context)) return fail(NTE_BAD_UID);
+  const Context* owner = service().find_context(context);
+  if (owner == nullptr) return fail(NTE_BAD_UID);
   if (algorithm != CALG_MD5) return fail(NTE_BAD_ALGID);
   if (key != 0) return fail(NTE_BAD_KEY);
   if (flags != 0) return fail(NTE_BAD_FLAGS);
@@ -187,7 +209,7 @@ bool CryptCreateHash(std::uint32_t context, std::uint32_t algorithm, std::uint32
   created.context = context;
   created.digest.reset(detail::system_calls().digest_new());
   if (!created.digest) return fail(NTE_NO_MEMORY);
-  if (detail::system_calls().digest_init(created.digest.get(), EVP_md5()) != 1) {
+  if (detail::system_calls().digest_init(created.digest.get(), owner->md5.get()) != 1) {
     return fail(NTE_FAIL);
   }
   hash = service().add(std::move(created));

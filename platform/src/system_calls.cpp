@@ -30,6 +30,9 @@ SystemCalls real_system_calls() {
   calls.fsetxattr = [](int fd, const char* name, const void* value, std::size_t size, int flags) {
     return ::fsetxattr(fd, name, value, size, flags);
   };
+  calls.digest_fetch = [](const char* algorithm) {
+    return EVP_MD_fetch(nullptr, algorithm, nullptr);
+  };
   calls.digest_new = [] { return EVP_MD_CTX_new(); };
   calls.digest_init = [](EVP_MD_CTX* context, const EVP_MD* type) {
     return EVP_DigestInit_ex(context, type, nullptr);
@@ -40,6 +43,7 @@ SystemCalls real_system_calls() {
   calls.digest_final = [](EVP_MD_CTX* context, unsigned char* digest, unsigned int* size) {
     return EVP_DigestFinal_ex(context, digest, size);
   };
+  calls.digest_size = [](const EVP_MD_CTX* context) { return EVP_MD_CTX_get_size(context); };
   return calls;
 }
 

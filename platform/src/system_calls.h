@@ -19,10 +19,14 @@ struct SystemCalls {
   std::function<int(int fd)> close;
   std::function<int(int fd, const char* name, const void* value, std::size_t size, int flags)>
       fsetxattr;
+  // The implementation of a digest algorithm by name (freed with EVP_MD_free).
+  std::function<EVP_MD*(const char* algorithm)> digest_fetch;
   std::function<EVP_MD_CTX*()> digest_new;
   std::function<int(EVP_MD_CTX* context, const EVP_MD* type)> digest_init;
   std::function<int(EVP_MD_CTX* context, const void* data, std::size_t size)> digest_update;
   std::function<int(EVP_MD_CTX* context, unsigned char* digest, unsigned int* size)> digest_final;
+  // The size in bytes of the digests a started context gives; -1 on failure.
+  std::function<int(const EVP_MD_CTX* context)> digest_size;
 };
 
 // The real calls.

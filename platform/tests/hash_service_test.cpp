@@ -191,12 +191,14 @@ TEST(HashServiceTest, ReleasingTheContextEndsItsHashes) {
   EXPECT_EQ(GetLastError(), NTE_BAD_HASH);
 }
 
-// A failure of the digest library is reported, and a hash it failed on never hands
-// out a value.
+// A failure of the digest library at any step is reported, and a hash it failed on
+// never hands out a value.
+enum class Step { acquire, create, data, size, value };
+
 struct DigestFailure {
   const char* name;
   void (*inject)(SystemCalls&);
-  const char* failing_step;  // "create", "data" or "value"
+  Step failing_step;
   std::uint32_t error;
   friend void PrintTo(const DigestFailure& failure, std::ostream* out) { *out << failure.name; }
 };
@@ -205,28 +207,63 @@ class DigestFailureTest : public ::testing::TestWithParam<DigestFailure> {};
 
 TEST_P(DigestFailureTest, IsReportedNotHidden) {
   const DigestFailure& f = GetParam();
-  runvex::ULong context;
-  ASSERT_TRUE(CryptAcquireContextA(context, std::nullopt, std::nullopt, PROV_RSA_FULL, 0));
   SystemCalls calls = detail::real_system_calls();
   f.inject(calls);
   ScopedSystemCalls failing(calls);
-  const std::string step = f.failing_step;
+
+  runvex::ULong context;
+  const bool acquired = CryptAcquireContextA(context, std::nullopt, std::nullopt, PROV_RSA_FULL, 0);
+  ASSERT_EQ(acquired, f.failing_step != Step::acquire);
+  if (!acquired) {
+    EXPECT_EQ(GetLastError(), f.error);
+    EXPECT_FALSE(context.has_value());
+    // A new key set does not help a provider that cannot start.
+    EXPECT_FALSE(
+        CryptAcquireContextA(context, std::nullopt, std::nullopt, PROV_RSA_FULL, CRYPT_NEWKEYSET));
+    EXPECT_EQ(GetLastError(), f.error);
+    EXPECT_FALSE(context.has_value());
+    return;
+  }
 
   runvex::ULong hash;
   const bool created = CryptCreateHash(*context, CALG_MD5, 0, 0, hash);
-  EXPECT_EQ(created, step != "create");
+  EXPECT_EQ(created, f.failing_step != Step::create);
   if (created) {
     const bool hashed = CryptHashData(*hash, blob_of("abc"), 3, 0);
-    EXPECT_EQ(hashed, step != "data");
-    runvex::String value = std::string(16, ' ');
-    runvex::ULong length = 16;
-    EXPECT_FALSE(CryptGetHashParam(*hash, HP_HASHVAL, value, length, 0));
+    EXPECT_EQ(hashed, f.failing_step != Step::data);
+
+    runvex::ULong size;
+    runvex::ULong length = 4;
+    const bool sized = CryptGetHashParam(*hash, HP_HASHSIZE, size, length, 0);
     if (!hashed) {
+      EXPECT_FALSE(sized);
       EXPECT_EQ(GetLastError(), NTE_BAD_HASH_STATE);
-    } else {
+    } else if (f.failing_step == Step::size) {
+      EXPECT_FALSE(sized);
       EXPECT_EQ(GetLastError(), f.error);
+      EXPECT_FALSE(size.has_value());
+    } else {
+      EXPECT_TRUE(sized);
+      EXPECT_EQ(size, 16u);
     }
-    EXPECT_EQ(value, std::string(16, ' '));
+
+    runvex::String value = std::string(16, ' ');
+    length = 16;
+    const bool valued = CryptGetHashParam(*hash, HP_HASHVAL, value, length, 0);
+    if (!hashed) {
+      EXPECT_FALSE(valued);
+      EXPECT_EQ(GetLastError(), NTE_BAD_HASH_STATE);
+    } else if (f.failing_step == Step::value) {
+      EXPECT_FALSE(valued);
+      EXPECT_EQ(GetLastError(), f.error);
+    } else {
+      // Not knowing its size does not spoil the hash itself.
+      EXPECT_TRUE(valued);
+      EXPECT_EQ(hex(value.value_or("")), "900150983cd24fb0d6963f7d28e17f72");
+    }
+    if (!valued) {
+      EXPECT_EQ(value, std::string(16, ' '));
+    }
     EXPECT_TRUE(CryptDestroyHash(*hash));
   } else {
     EXPECT_EQ(GetLastError(), f.error);
@@ -236,29 +273,37 @@ TEST_P(DigestFailureTest, IsReportedNotHidden) {
 
 INSTANTIATE_TEST_SUITE_P(
     Injected, DigestFailureTest,
-    ::testing::Values(DigestFailure{"NoMemory",
-                                    [](SystemCalls& c) {
-                                      c.digest_new = []() -> EVP_MD_CTX* { return nullptr; };
-                                    },
-                                    "create", NTE_NO_MEMORY},
-                      DigestFailure{"InitFails",
-                                    [](SystemCalls& c) {
-                                      c.digest_init = [](EVP_MD_CTX*, const EVP_MD*) { return 0; };
-                                    },
-                                    "create", NTE_FAIL},
-                      DigestFailure{"UpdateFails",
-                                    [](SystemCalls& c) {
-                                      c.digest_update = [](EVP_MD_CTX*, const void*, std::size_t) {
-                                        return 0;
-                                      };
-                                    },
-                                    "data", NTE_FAIL},
-                      DigestFailure{"FinalFails",
-                                    [](SystemCalls& c) {
-                                      c.digest_final = [](EVP_MD_CTX*, unsigned char*,
-                                                          unsigned int*) { return 0; };
-                                    },
-                                    "value", NTE_FAIL}),
+    ::testing::Values(
+        DigestFailure{
+            "NoMd5",
+            [](SystemCalls& c) { c.digest_fetch = [](const char*) -> EVP_MD* { return nullptr; }; },
+            Step::acquire, NTE_PROVIDER_DLL_FAIL},
+        DigestFailure{
+            "NoMemory",
+            [](SystemCalls& c) { c.digest_new = []() -> EVP_MD_CTX* { return nullptr; }; },
+            Step::create, NTE_NO_MEMORY},
+        DigestFailure{
+            "InitFails",
+            [](SystemCalls& c) { c.digest_init = [](EVP_MD_CTX*, const EVP_MD*) { return 0; }; },
+            Step::create, NTE_FAIL},
+        DigestFailure{"UpdateFails",
+                      [](SystemCalls& c) {
+                        c.digest_update = [](EVP_MD_CTX*, const void*, std::size_t) { return 0; };
+                      },
+                      Step::data, NTE_FAIL},
+        DigestFailure{"SizeUnknown",
+                      [](SystemCalls& c) { c.digest_size = [](const EVP_MD_CTX*) { return -1; }; },
+                      Step::size, NTE_FAIL},
+        DigestFailure{"SizeNotMd5s",
+                      [](SystemCalls& c) { c.digest_size = [](const EVP_MD_CTX*) { return 20; }; },
+                      Step::size, NTE_FAIL},
+        DigestFailure{"FinalFails",
+                      [](SystemCalls& c) {
+                        c.digest_final = [](EVP_MD_CTX*, unsigned char*, unsigned int*) {
+                          return 0;
+                        };
+                      },
+                      Step::value, NTE_FAIL}),
     [](const ::testing::TestParamInfo<DigestFailure>& info) { return info.param.name; });
 
 }  // namespace

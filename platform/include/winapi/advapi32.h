@@ -47,10 +47,13 @@ inline constexpr std::uint32_t NTE_BAD_HASH_STATE = 0x8009000C;
 inline constexpr std::uint32_t NTE_NO_MEMORY = 0x8009000E;
 inline constexpr std::uint32_t NTE_BAD_PROV_TYPE = 0x80090014;
 inline constexpr std::uint32_t NTE_KEYSET_NOT_DEF = 0x80090019;
+inline constexpr std::uint32_t NTE_PROVIDER_DLL_FAIL = 0x8009001D;
 inline constexpr std::uint32_t NTE_FAIL = 0x80090020;
 
 // Opens a context of the provider; `context` receives its handle. The container
-// name is accepted and unused (there are no keys).
+// name is accepted and unused (there are no keys). When the digest library has no
+// MD5 to give (a FIPS-only configuration, say), the provider cannot start:
+// NTE_PROVIDER_DLL_FAIL.
 bool CryptAcquireContextA(runvex::ULong& context, const runvex::String& container,
                           const runvex::String& provider, std::uint32_t provider_type,
                           std::uint32_t flags);
@@ -70,7 +73,8 @@ bool CryptHashData(std::uint32_t hash, const runvex::Blob& data, std::uint32_t d
                    std::uint32_t flags);
 
 // Reads a parameter of a hash: HP_ALGID or HP_HASHSIZE as a number, HP_HASHVAL (which
-// finishes the hash) as bytes. `data_length` gives the capacity in bytes and receives
+// finishes the hash) as bytes. The size is asked of the digest library; when it
+// cannot tell, NTE_FAIL. `data_length` gives the capacity in bytes and receives
 // the length written; too small: false, ERROR_MORE_DATA, `data_length` receives the
 // length needed. The bytes go into the start of the buffer, zero bytes included;
 // bytes after them stay as they were.
