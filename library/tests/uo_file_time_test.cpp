@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <runvex/runtime.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -17,6 +19,7 @@
 
 #include "runvex/testing/scoped_time_zone.h"
 #include "runvex/testing/scratch_folder.h"
+#include "system_calls.h"
 
 namespace morvane {
 namespace {
@@ -34,6 +37,7 @@ using runvex::testing::ScratchFolder;
 // The scratch folder, whose files hold their own names.
 class TimesFolder : public ScratchFolder {
  public:
+  TimesFolder() : ScratchFolder(FILE_TIME_TEST_ROOT) {}
   std::string touch(const std::string& name) const { return write(name, name); }
 };
 
@@ -138,6 +142,17 @@ class UoFileTimeTest : public ::testing::Test {
   Recorder recorder;
 };
 
+// Where the creation time can be kept, as setting the times needs.
+class UoFileTimeSetTest : public UoFileTimeTest {
+ protected:
+  void SetUp() override {
+    if (!folder.keeps_user_attributes()) {
+      GTEST_SKIP() << "the test folder's file system refuses user extended attributes, where "
+                      "the creation time is kept";
+    }
+  }
+};
+
 struct ZoneCase {
   const char* zone;
   FileTimes set;  // milliseconds in what is set are dropped
@@ -145,7 +160,8 @@ struct ZoneCase {
 
 void PrintTo(const ZoneCase& c, std::ostream* out) { *out << c.zone; }
 
-class UoFileTimeZoneTest : public UoFileTimeTest, public ::testing::WithParamInterface<ZoneCase> {};
+class UoFileTimeZoneTest : public UoFileTimeSetTest,
+                           public ::testing::WithParamInterface<ZoneCase> {};
 
 TEST_P(UoFileTimeZoneTest, TimesSetReadBackEqualToTheSecond) {
   const ZoneCase& c = GetParam();
@@ -170,11 +186,6 @@ TEST_P(UoFileTimeZoneTest, TimesSetReadBackEqualToTheSecond) {
   EXPECT_EQ(info.st_mtim.tv_sec, local_instant(*c.set.last_write));
   EXPECT_EQ(info.st_mtim.tv_nsec, 0);
   EXPECT_EQ(info.st_atim.tv_sec, local_instant(*c.set.last_access));
-
-  if (!folder.keeps_user_attributes()) {
-    GTEST_SKIP() << "the temp folder's file system refuses user extended attributes, where "
-                    "the creation time is kept";
-  }
   EXPECT_EQ(read.creation, whole_seconds(c.set.creation));
 }
 
@@ -205,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Zones, UoFileTimeZoneTest,
 
 // 01:30 comes twice on the night summer time ends; it is read as the first (summer) one,
 // and a file set to it reads back the same wall time.
-TEST_F(UoFileTimeTest, RepeatedHourReadsBackTheSame) {
+TEST_F(UoFileTimeSetTest, RepeatedHourReadsBackTheSame) {
   ScopedTimeZone zone("America/New_York");
   const std::string path = folder.touch("file");
   const DateTime repeated = at(2021, 11, 7, 1, 30, 0);
@@ -231,7 +242,7 @@ TEST_F(UoFileTimeTest, GetterGivesMilliseconds) {
   EXPECT_EQ(recorder.log, (std::vector<std::string>{"FindFirstFileA", "FindClose"}));
 }
 
-TEST_F(UoFileTimeTest, WildcardGivesTheFirstMatch) {
+TEST_F(UoFileTimeSetTest, WildcardGivesTheFirstMatch) {
   ScopedTimeZone zone("Asia/Shanghai");
   const DateTime for_a = at(2001, 2, 3, 4, 5, 6);
   const DateTime for_b = at(2002, 3, 4, 5, 6, 7);
@@ -293,7 +304,7 @@ TEST_F(UoFileTimeTest, SetterConvertsEverythingBeforeOpening) {
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
-TEST_F(UoFileTimeTest, SystemTimeHasSundayZeroAndNoMilliseconds) {
+TEST_F(UoFileTimeSetTest, SystemTimeHasSundayZeroAndNoMilliseconds) {
   const std::string path = folder.touch("file");
   ASSERT_TRUE(set(path, {at(2009, 11, 29, 10, 20, 30, 750), at(2009, 11, 28, 0, 0, 0, 1),
                          at(2009, 11, 26, 23, 59, 59, 999)}));
@@ -317,7 +328,109 @@ TEST_F(UoFileTimeTest, SetterFailuresLeaveNothingOpen) {
   EXPECT_EQ(recorder.log, (std::vector<std::string>{"CreateFileA", "SetFileTime", "CloseHandle"}));
 }
 
-TEST_F(UoFileTimeTest, ThroughTheDynamicBoundary) {
+// What the file system holds of a file's times: the last access and last write to
+// the nanosecond, and the kept creation time's text, if any.
+struct HeldTimes {
+  std::int64_t access_seconds = 0;
+  long access_nanoseconds = 0;
+  std::int64_t write_seconds = 0;
+  long write_nanoseconds = 0;
+  std::optional<std::string> kept_creation;
+  friend bool operator==(const HeldTimes&, const HeldTimes&) = default;
+};
+
+HeldTimes held_times(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0);
+  HeldTimes held{info.st_atim.tv_sec, info.st_atim.tv_nsec, info.st_mtim.tv_sec,
+                 info.st_mtim.tv_nsec, std::nullopt};
+  char text[64];
+  const ssize_t length = ::getxattr(path.c_str(), "user.runvex.creation_time", text, sizeof text);
+  if (length >= 0) held.kept_creation = std::string(text, static_cast<std::size_t>(length));
+  return held;
+}
+
+// A file system whose range of times starts where ext4's does, 1901-12-13 20:45:52 UTC:
+// it stores that for anything earlier.
+int clamp_before_1901(int fd, const struct timespec times[2]) {
+  constexpr time_t earliest = -0x8000'0000LL;
+  struct timespec stored[2] = {times[0], times[1]};
+  for (struct timespec& time : stored) {
+    if (time.tv_nsec != UTIME_OMIT && time.tv_sec < earliest) time = {earliest, 0};
+  }
+  return ::futimens(fd, stored);
+}
+
+// The setter answers as the system's setting of the times does: false when the file
+// system does not keep them, and the file is left as it was.
+TEST_F(UoFileTimeSetTest, SetterAnswersFalseWhenTheTimesAreNotKept) {
+  using winapi::detail::SystemCalls;
+  ScopedTimeZone zone("Asia/Shanghai");
+  const DateTime earlier = at(2001, 2, 3, 4, 5, 6);
+  const DateTime fine = at(2009, 11, 26, 10, 20, 30);
+  const DateTime long_ago = at(1850, 1, 1, 12, 0, 0);
+  const struct {
+    const char* what;
+    void (*inject)(SystemCalls&);
+    FileTimes times;
+  } cases[] = {
+      {"attributes refused",
+       [](SystemCalls& c) {
+         c.fsetxattr = [](int, const char*, const void*, std::size_t, int) {
+           errno = ENOTSUP;
+           return -1;
+         };
+       },
+       {fine, fine, fine}},
+      {"last access clamped",
+       [](SystemCalls& c) { c.futimens = clamp_before_1901; },
+       {fine, long_ago, fine}},
+      {"last write clamped",
+       [](SystemCalls& c) { c.futimens = clamp_before_1901; },
+       {fine, fine, long_ago}},
+  };
+  for (const auto& c : cases) {
+    for (bool kept_before : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (kept_before ? ", creation kept before" : ""));
+      const std::string path = folder.touch(std::string(c.what) + (kept_before ? " kept" : ""));
+      if (kept_before) {
+        ASSERT_TRUE(set(path, {earlier, earlier, earlier}));
+      }
+      const HeldTimes before = held_times(path);
+      recorder.log.clear();
+      SystemCalls calls = winapi::detail::real_system_calls();
+      c.inject(calls);
+      {
+        winapi::detail::ScopedSystemCalls injected(calls);
+        EXPECT_FALSE(set(path, c.times));
+      }
+      EXPECT_EQ(recorder.log,
+                (std::vector<std::string>{"CreateFileA", "SetFileTime", "CloseHandle"}));
+      EXPECT_EQ(held_times(path), before);
+    }
+  }
+}
+
+// The test folder's own file system: ext4 cannot hold 1850 and the setter answers
+// false, leaving the file alone; one that holds it (tmpfs, btrfs) gives it back.
+TEST_F(UoFileTimeSetTest, TimeBeforeTheFileSystemsRange) {
+  ScopedTimeZone zone("Asia/Shanghai");
+  const DateTime fine = at(2009, 11, 26, 10, 20, 30);
+  const DateTime long_ago = at(1850, 1, 1, 12, 0, 0);
+  const bool held = folder.keeps_file_time({local_instant(long_ago), 0});
+  const std::string path = folder.touch("file");
+  const HeldTimes before = held_times(path);
+  EXPECT_EQ(set(path, {fine, long_ago, long_ago}), held);
+  if (held) {
+    bool answer = false;
+    EXPECT_EQ(get(path, answer), (FileTimes{fine, long_ago, long_ago}));
+    EXPECT_TRUE(answer);
+  } else {
+    EXPECT_EQ(held_times(path), before);
+  }
+}
+
+TEST_F(UoFileTimeSetTest, ThroughTheDynamicBoundary) {
   ScopedTimeZone zone("Asia/Shanghai");
   runvex::Runtime runtime;
   std::string error;
@@ -344,9 +457,7 @@ TEST_F(UoFileTimeTest, ThroughTheDynamicBoundary) {
   EXPECT_EQ(result.value.as<runvex::Boolean>(), true);
   EXPECT_EQ(get_arguments[2].as<NullableDateTime>(), access);
   EXPECT_EQ(get_arguments[3].as<NullableDateTime>(), write);
-  if (folder.keeps_user_attributes()) {
-    EXPECT_EQ(get_arguments[1].as<NullableDateTime>(), creation);
-  }
+  EXPECT_EQ(get_arguments[1].as<NullableDateTime>(), creation);
   EXPECT_TRUE(runtime.destroy(object));
 }
 

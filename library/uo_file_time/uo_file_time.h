@@ -73,7 +73,9 @@ class uo_file_time : public runvex::Object {
   // Sets all three times of the file from local date-times, each to the whole second
   // (fractions are dropped). All three are converted before the file is opened, so a
   // value that cannot be converted leaves the file untouched. The answer is that of
-  // the system's setting of the times.
+  // the system's setting of the times: false, with the file left as it was, when the
+  // file system cannot keep them (a time outside its range, or no extended attributes
+  // for the creation time).
   runvex::Boolean of_set_file_time(runvex::String path, runvex::NullableDateTime creation,
                                    runvex::NullableDateTime last_access,
                                    runvex::NullableDateTime last_write);

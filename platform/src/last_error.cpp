@@ -61,6 +61,8 @@ std::uint32_t error_from_errno(int error) {
       return ERROR_CANT_RESOLVE_FILENAME;
     case EIO:
       return ERROR_IO_DEVICE;
+    case ENOTSUP:
+      return ERROR_NOT_SUPPORTED;
     default:
       return ERROR_GEN_FAILURE;
   }

@@ -1,10 +1,12 @@
 // The system and digest-library calls the platform makes, behind one seam so that
 // tests can make them fail (a refused open, a full disk, a short read, a failing
-// digest) without a broken machine.
+// digest, a file system that stores other times than asked or refuses attributes)
+// without a broken machine.
 #pragma once
 
 #include <openssl/evp.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstddef>
 #include <functional>
@@ -17,6 +19,8 @@ struct SystemCalls {
   std::function<ssize_t(int fd, const void* buffer, std::size_t size)> write;
   std::function<int(int fd)> fsync;
   std::function<int(int fd)> close;
+  std::function<int(int fd, const struct timespec times[2])> futimens;
+  std::function<ssize_t(int fd, const char* name, void* value, std::size_t size)> fgetxattr;
   std::function<int(int fd, const char* name, const void* value, std::size_t size, int flags)>
       fsetxattr;
   // The implementation of a digest algorithm by name (freed with EVP_MD_free).

@@ -9,7 +9,9 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "file_status.h"
 #include "handles.h"
@@ -107,6 +109,41 @@ struct timespec posix_time_of(std::uint64_t value) {
                                     seconds_1601_to_1970);
   time.tv_nsec = static_cast<long>(value % ticks_per_second) * 100;
   return time;
+}
+
+// The creation time kept in the file's attribute, as its text, or nothing when none
+// is kept. Answers 0 or an errno value.
+int read_kept_creation_time(int descriptor, std::optional<std::string>& text) {
+  text.reset();
+  const auto& calls = detail::system_calls();
+  const ssize_t size = calls.fgetxattr(descriptor, detail::creation_time_attribute, nullptr, 0);
+  // No attribute, or a file system without them: nothing is kept.
+  if (size < 0) return errno == ENODATA || errno == ENOTSUP ? 0 : errno;
+  std::string value(static_cast<std::size_t>(size), '\0');
+  const ssize_t length =
+      calls.fgetxattr(descriptor, detail::creation_time_attribute, value.data(), value.size());
+  if (length < 0) return errno;
+  value.resize(static_cast<std::size_t>(length));
+  text = std::move(value);
+  return 0;
+}
+
+// Puts the kept creation time back as it was; nothing more can be done if that fails.
+void put_back_kept_creation_time(int descriptor, const std::optional<std::string>& text) {
+  if (text) {
+    detail::system_calls().fsetxattr(descriptor, detail::creation_time_attribute, text->data(),
+                                     text->size(), 0);
+  } else {
+    ::fremovexattr(descriptor, detail::creation_time_attribute);
+  }
+}
+
+// Whether a file system kept a time: exactly, or rounded down to its precision (a
+// second on ext4 with small inodes, two on FAT), as Windows takes FAT's rounding.
+bool kept_as_asked(const s_filetime& stored, const s_filetime& asked) {
+  const std::uint64_t stored_value = detail::file_time_value(stored);
+  const std::uint64_t asked_value = detail::file_time_value(asked);
+  return stored_value <= asked_value && asked_value - stored_value < 2 * ticks_per_second;
 }
 
 }  // namespace
@@ -232,6 +269,7 @@ bool SetFileTime(std::int32_t file, const s_filetime* creation_time,
   const std::optional<detail::OpenFile> open = detail::find_file_handle(file);
   if (!open) return detail::fail(ERROR_INVALID_HANDLE);
   if (!open->can_write) return detail::fail(ERROR_ACCESS_DENIED);
+  const int descriptor = open->descriptor;
   // A missing or zero time leaves that time as it is.
   auto given = [](const s_filetime* time) {
     return time != nullptr && detail::file_time_value(*time) != 0;
@@ -241,19 +279,60 @@ bool SetFileTime(std::int32_t file, const s_filetime* creation_time,
       return detail::fail(ERROR_INVALID_PARAMETER);
     }
   }
-  struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
-  if (given(last_access_time)) times[0] = posix_time_of(detail::file_time_value(*last_access_time));
-  if (given(last_write_time)) times[1] = posix_time_of(detail::file_time_value(*last_write_time));
-  if (::futimens(open->descriptor, times) != 0)
-    return detail::fail(detail::error_from_errno(errno));
 
+  // What the file holds now, to put back when the new times do not stand.
+  struct stat before {};
+  if (::fstat(descriptor, &before) != 0) return detail::fail(detail::error_from_errno(errno));
+  std::optional<std::string> creation_before;
   if (given(creation_time)) {
-    const std::string text = std::to_string(detail::file_time_value(*creation_time));
-    if (detail::system_calls().fsetxattr(open->descriptor, detail::creation_time_attribute,
-                                         text.data(), text.size(), 0) != 0) {
-      // A file system without user attributes cannot keep it: the other times stand.
-      if (errno != ENOTSUP && errno != EPERM) return detail::fail(detail::error_from_errno(errno));
+    if (const int error = read_kept_creation_time(descriptor, creation_before); error != 0) {
+      return detail::fail(detail::error_from_errno(error));
     }
+    // First, so that a file system that cannot keep it refuses the call before any
+    // other time has changed.
+    const std::string text = std::to_string(detail::file_time_value(*creation_time));
+    if (detail::system_calls().fsetxattr(descriptor, detail::creation_time_attribute, text.data(),
+                                         text.size(), 0) != 0) {
+      return detail::fail(detail::error_from_errno(errno));
+    }
+  }
+
+  struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+  struct timespec old_times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+  if (given(last_access_time)) {
+    times[0] = posix_time_of(detail::file_time_value(*last_access_time));
+    old_times[0] = before.st_atim;
+  }
+  if (given(last_write_time)) {
+    times[1] = posix_time_of(detail::file_time_value(*last_write_time));
+    old_times[1] = before.st_mtim;
+  }
+  auto undo = [&](bool times_changed) {
+    if (times_changed) detail::system_calls().futimens(descriptor, old_times);
+    if (given(creation_time)) put_back_kept_creation_time(descriptor, creation_before);
+  };
+  if (detail::system_calls().futimens(descriptor, times) != 0) {
+    const int error = errno;
+    undo(false);
+    return detail::fail(detail::error_from_errno(error));
+  }
+
+  // A file system stores what it can of a time outside its range and says nothing,
+  // so the times are read back.
+  detail::FileStatus stored;
+  if (const int error = detail::file_status(descriptor, std::string(), stored); error != 0) {
+    undo(true);
+    return detail::fail(detail::error_from_errno(error));
+  }
+  auto stands = [&](const s_filetime* asked, const s_filetime& now) {
+    return !given(asked) || kept_as_asked(now, *asked);
+  };
+  const bool kept = stands(creation_time, stored.creation_time) &&
+                    stands(last_access_time, stored.last_access_time) &&
+                    stands(last_write_time, stored.last_write_time);
+  if (!kept) {
+    undo(true);
+    return detail::fail(ERROR_INVALID_PARAMETER);
   }
   return true;
 }

@@ -3,10 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "runvex/testing/scoped_time_zone.h"
 #include "runvex/testing/scratch_folder.h"
@@ -190,6 +195,22 @@ TEST(LocalTimeEdgeTest, OutOfRangeFails) {
   EXPECT_EQ(value_of(converted), 42u);
 }
 
+struct FileTimes {
+  s_filetime creation;
+  s_filetime last_access;
+  s_filetime last_write;
+  friend bool operator==(const FileTimes&, const FileTimes&) = default;
+  friend void PrintTo(const FileTimes& t, std::ostream* out) {
+    *out << value_of(t.creation) << "/" << value_of(t.last_access) << "/" << value_of(t.last_write);
+  }
+};
+
+struct timespec posix_time(std::uint64_t file_time_value) {
+  return {
+      static_cast<time_t>(static_cast<std::int64_t>(file_time_value / 10'000'000) - 11'644'473'600),
+      static_cast<long>(file_time_value % 10'000'000) * 100};
+}
+
 class FileTimeTest : public ::testing::Test {
  protected:
   void SetUp() override { write_file(file_, "contents"); }
@@ -206,6 +227,25 @@ class FileTimeTest : public ::testing::Test {
     return CreateFileA(file_, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, 0);
   }
 
+  FileTimes times_of_file() {
+    const std::int32_t reader = open_for_reading();
+    FileTimes times;
+    EXPECT_TRUE(GetFileTime(reader, &times.creation, &times.last_access, &times.last_write));
+    CloseHandle(reader);
+    return times;
+  }
+
+  bool set(const FileTimes& times) {
+    const std::int32_t handle = open_for_writing();
+    const bool answer = SetFileTime(handle, &times.creation, &times.last_access, &times.last_write);
+    CloseHandle(handle);
+    return answer;
+  }
+
+  bool creation_time_kept() const {
+    return ::getxattr(file_.c_str(), "user.runvex.creation_time", nullptr, 0) >= 0;
+  }
+
   ScratchFolder folder_{WINAPI_TEST_ROOT};
   std::string file_ = folder_ / "file.dat";
   const s_filetime creation_ = file_time(utc(2009, 11, 26, 1, 2, 3) + 1'000'000);
@@ -213,33 +253,34 @@ class FileTimeTest : public ::testing::Test {
   const s_filetime write_ = file_time(utc(2011, 7, 8, 9, 10, 11) + 9'999'999);
 };
 
-TEST_F(FileTimeTest, SetThenGetGivesTheSameTimes) {
+// Where the creation time can be kept, as setting it needs.
+class KeptFileTimeTest : public FileTimeTest {
+ protected:
+  void SetUp() override {
+    FileTimeTest::SetUp();
+    if (!folder_.keeps_user_attributes()) {
+      GTEST_SKIP() << "this file system refuses user extended attributes: no creation time kept";
+    }
+  }
+};
+
+TEST_F(KeptFileTimeTest, SetThenGetGivesTheSameTimes) {
   const std::int32_t handle = open_for_writing();
   ASSERT_GE(handle, 1);
   ASSERT_TRUE(SetFileTime(handle, &creation_, &access_, &write_));
   EXPECT_TRUE(CloseHandle(handle));
 
-  const std::int32_t reader = open_for_reading();
-  s_filetime creation, access, write;
-  ASSERT_TRUE(GetFileTime(reader, &creation, &access, &write));
-  EXPECT_EQ(access, access_);
-  EXPECT_EQ(write, write_);
-  CloseHandle(reader);
+  EXPECT_EQ(times_of_file(), (FileTimes{creation_, access_, write_}));
   s_win32_find_data data;
   const std::uint32_t search = FindFirstFileA(file_, data);
   ASSERT_NE(search, INVALID_FIND_HANDLE);
   FindClose(search);
+  EXPECT_EQ(data.creation_time, creation_);
   EXPECT_EQ(data.last_access_time, access_);
   EXPECT_EQ(data.last_write_time, write_);
-
-  if (!folder_.keeps_user_attributes()) {
-    GTEST_SKIP() << "this file system refuses user extended attributes: no creation time kept";
-  }
-  EXPECT_EQ(creation, creation_);
-  EXPECT_EQ(data.creation_time, creation_);
 }
 
-TEST_F(FileTimeTest, MissingOrZeroTimesStayAsTheyWere) {
+TEST_F(KeptFileTimeTest, MissingOrZeroTimesStayAsTheyWere) {
   const std::int32_t handle = open_for_writing();
   ASSERT_TRUE(SetFileTime(handle, &creation_, &access_, &write_));
   const s_filetime zero;
@@ -247,45 +288,174 @@ TEST_F(FileTimeTest, MissingOrZeroTimesStayAsTheyWere) {
   ASSERT_TRUE(SetFileTime(handle, nullptr, &zero, &later));
   s_filetime creation, access, write;
   ASSERT_TRUE(GetFileTime(handle, &creation, &access, &write));
+  EXPECT_EQ(creation, creation_);
   EXPECT_EQ(access, access_);
   EXPECT_EQ(write, later);
-  if (folder_.keeps_user_attributes()) {
-    EXPECT_EQ(creation, creation_);
-  }
   CloseHandle(handle);
 }
 
-// Where attributes are refused the creation time is lost, not the call.
-TEST_F(FileTimeTest, RefusedAttributeStillSetsTheOtherTimes) {
-  const std::int32_t handle = open_for_writing();
-  {
-    detail::SystemCalls calls = detail::real_system_calls();
-    calls.fsetxattr = [](int, const char*, const void*, std::size_t, int) {
-      errno = ENOTSUP;
-      return -1;
-    };
-    detail::ScopedSystemCalls refused(calls);
-    EXPECT_TRUE(SetFileTime(handle, &creation_, &access_, &write_));
+// ext4's range of times: it stores the nearest end of it for a time outside.
+int clamp_as_ext4(int fd, const struct timespec times[2]) {
+  constexpr time_t earliest = -0x8000'0000LL;  // 1901-12-13 20:45:52
+  constexpr time_t latest = 0x3'7FFF'FFFFLL;   // 2446-05-10 22:38:55
+  struct timespec stored[2] = {times[0], times[1]};
+  for (struct timespec& time : stored) {
+    if (time.tv_nsec == UTIME_OMIT || time.tv_nsec == UTIME_NOW) continue;
+    if (time.tv_sec < earliest || time.tv_sec > latest) {
+      time.tv_sec = time.tv_sec < earliest ? earliest : latest;
+      time.tv_nsec = 0;
+    }
   }
-  s_filetime creation, access, write;
-  ASSERT_TRUE(GetFileTime(handle, &creation, &access, &write));
-  EXPECT_EQ(write, write_);
-  EXPECT_EQ(access, access_);
-  EXPECT_NE(creation, creation_);
-  CloseHandle(handle);
+  return ::futimens(fd, stored);
 }
 
-TEST_F(FileTimeTest, OtherAttributeErrorsFail) {
-  const std::int32_t handle = open_for_writing();
-  detail::SystemCalls calls = detail::real_system_calls();
-  calls.fsetxattr = [](int, const char*, const void*, std::size_t, int) {
-    errno = ENOSPC;
-    return -1;
+struct SetFailure {
+  const char* name;
+  void (*inject)(detail::SystemCalls&);
+  bool out_of_range;  // asks 1850 and 2500, which the injected file system clamps
+  std::uint32_t error;
+};
+
+// Whatever fails, the three times stay as they were, the kept creation time too, or
+// none is kept when none was.
+TEST_F(KeptFileTimeTest, FailureChangesNothing) {
+  using detail::SystemCalls;
+  const SetFailure failures[] = {
+      {"attributes refused",
+       [](SystemCalls& c) {
+         c.fsetxattr = [](int, const char*, const void*, std::size_t, int) {
+           errno = ENOTSUP;
+           return -1;
+         };
+       },
+       false, ERROR_NOT_SUPPORTED},
+      {"attribute refused for this file",
+       [](SystemCalls& c) {
+         c.fsetxattr = [](int, const char*, const void*, std::size_t, int) {
+           errno = EPERM;
+           return -1;
+         };
+       },
+       false, ERROR_ACCESS_DENIED},
+      {"no room for the attribute",
+       [](SystemCalls& c) {
+         c.fsetxattr = [](int, const char*, const void*, std::size_t, int) {
+           errno = ENOSPC;
+           return -1;
+         };
+       },
+       false, ERROR_DISK_FULL},
+      {"kept creation time unreadable",
+       [](SystemCalls& c) {
+         c.fgetxattr = [](int, const char*, void*, std::size_t) -> ssize_t {
+           errno = EIO;
+           return -1;
+         };
+       },
+       false, ERROR_IO_DEVICE},
+      {"times refused",
+       [](SystemCalls& c) {
+         c.futimens = [](int, const struct timespec*) {
+           errno = EPERM;
+           return -1;
+         };
+       },
+       false, ERROR_ACCESS_DENIED},
+      {"times clamped", [](SystemCalls& c) { c.futimens = clamp_as_ext4; }, true,
+       ERROR_INVALID_PARAMETER},
   };
-  detail::ScopedSystemCalls failing(calls);
-  EXPECT_FALSE(SetFileTime(handle, &creation_, &access_, &write_));
-  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
-  CloseHandle(handle);
+  const std::vector<FileTimes> in_range{{creation_, access_, write_}};
+  const std::vector<FileTimes> out_of_range{
+      {creation_, file_time(utc(1850, 1, 1, 0, 0)), write_},
+      {creation_, access_, file_time(utc(2500, 1, 1, 0, 0))},
+  };
+  const FileTimes before{file_time(utc(2001, 1, 1, 1, 1, 1)), file_time(utc(2002, 2, 2, 2, 2, 2)),
+                         file_time(utc(2003, 3, 3, 3, 3, 3))};
+  for (const SetFailure& failure : failures) {
+    for (bool kept_before : {false, true}) {
+      for (const FileTimes& asked : failure.out_of_range ? out_of_range : in_range) {
+        SCOPED_TRACE(std::string(failure.name) + (kept_before ? ", kept before" : ", none kept") +
+                     ", asked " + ::testing::PrintToString(asked));
+        std::filesystem::remove(file_);
+        write_file(file_, "contents");
+        if (kept_before) {
+          ASSERT_TRUE(set(before));
+        }
+        const FileTimes old = times_of_file();
+
+        detail::SystemCalls calls = detail::real_system_calls();
+        failure.inject(calls);
+        detail::ScopedSystemCalls injected(calls);
+        EXPECT_FALSE(set(asked));
+        EXPECT_EQ(GetLastError(), failure.error);
+        EXPECT_EQ(times_of_file(), old);
+        EXPECT_EQ(creation_time_kept(), kept_before);
+      }
+    }
+  }
+}
+
+// A file system keeps times to its own precision: rounded down by less than two
+// seconds a time is kept, as on FAT; by more it is not.
+TEST_F(KeptFileTimeTest, RoundingToThePrecisionIsKept) {
+  // Times the rounding file system holds as they are, to fall back on.
+  const FileTimes before{file_time(utc(2001, 1, 1, 1, 1)), file_time(utc(2002, 2, 2, 2, 2)),
+                         file_time(utc(2003, 3, 3, 3, 3))};
+  const struct {
+    time_t step;
+    bool kept;
+  } cases[] = {{1, true}, {2, true}, {60, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    ASSERT_TRUE(set(before));
+    detail::SystemCalls calls = detail::real_system_calls();
+    calls.futimens = [step = c.step](int fd, const struct timespec times[2]) {
+      struct timespec stored[2] = {times[0], times[1]};
+      for (struct timespec& time : stored) {
+        if (time.tv_nsec == UTIME_OMIT) continue;
+        time.tv_sec -= ((time.tv_sec % step) + step) % step;
+        time.tv_nsec = 0;
+      }
+      return ::futimens(fd, stored);
+    };
+    {
+      detail::ScopedSystemCalls rounding(calls);
+      EXPECT_EQ(set({creation_, access_, write_}), c.kept);
+      if (!c.kept) {
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+      }
+    }
+    const FileTimes now = times_of_file();
+    if (c.kept) {
+      const std::uint64_t ticks = static_cast<std::uint64_t>(c.step) * 10'000'000;
+      EXPECT_EQ(now, (FileTimes{creation_, file_time(value_of(access_) / ticks * ticks),
+                                file_time(value_of(write_) / ticks * ticks)}));
+    } else {
+      EXPECT_EQ(now, before);
+    }
+  }
+}
+
+// The test folder's own file system: a time it cannot hold (ext4 clamps 1850) fails
+// the call and changes nothing; one it holds (tmpfs, btrfs) is set and read back.
+TEST_F(KeptFileTimeTest, TimeBeforeTheFileSystemsRange) {
+  const s_filetime long_ago = file_time(utc(1850, 1, 1, 0, 0));
+  const bool held = folder_.keeps_file_time(posix_time(value_of(long_ago)));
+  for (const FileTimes& asked :
+       {FileTimes{creation_, long_ago, write_}, FileTimes{creation_, access_, long_ago}}) {
+    SCOPED_TRACE(::testing::PrintToString(asked));
+    std::filesystem::remove(file_);
+    write_file(file_, "contents");
+    const FileTimes old = times_of_file();
+    EXPECT_EQ(set(asked), held);
+    if (held) {
+      EXPECT_EQ(times_of_file(), asked);
+    } else {
+      EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+      EXPECT_EQ(times_of_file(), old);
+      EXPECT_FALSE(creation_time_kept());
+    }
+  }
 }
 
 TEST_F(FileTimeTest, NeedsAWritableHandle) {

@@ -36,6 +36,7 @@ inline constexpr std::uint32_t ERROR_INVALID_HANDLE = 6;
 inline constexpr std::uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr std::uint32_t ERROR_GEN_FAILURE = 31;
 inline constexpr std::uint32_t ERROR_SHARING_VIOLATION = 32;
+inline constexpr std::uint32_t ERROR_NOT_SUPPORTED = 50;
 inline constexpr std::uint32_t ERROR_FILE_EXISTS = 80;
 inline constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
 inline constexpr std::uint32_t ERROR_BUFFER_OVERFLOW = 111;
@@ -213,9 +214,13 @@ bool FileTimeToLocalFileTime(const s_filetime& file_time, s_filetime& local_file
 bool LocalFileTimeToFileTime(const s_filetime& local_file_time, s_filetime& file_time);
 
 // Sets the times given (null, or a zero FILETIME, leaves one as it is) on a handle
-// opened with write access. Linux cannot set a birth time, so the creation time is
-// kept in the extended attribute user.runvex.creation_time; where the file system
-// refuses extended attributes it is dropped and the call still succeeds.
+// opened with write access, all or none: a failure leaves the three times as they
+// were. Linux cannot set a birth time, so the creation time is kept in the extended
+// attribute user.runvex.creation_time; a file system that refuses user extended
+// attributes refuses the call (ERROR_NOT_SUPPORTED). The times are read back: one
+// the file system did not keep (ext4 clamps times outside 1901-12-13 to 2446-05-10)
+// fails the call with ERROR_INVALID_PARAMETER. A time rounded down to the file
+// system's precision, under two seconds (ext4 with small inodes, FAT), is kept.
 bool SetFileTime(std::int32_t file, const s_filetime* creation_time,
                  const s_filetime* last_access_time, const s_filetime* last_write_time);
 

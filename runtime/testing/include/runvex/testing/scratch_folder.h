@@ -1,8 +1,11 @@
 // ScratchFolder: a fresh folder for one test's files, and reading and writing whole files.
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <time.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -70,6 +73,19 @@ class ScratchFolder {
   bool keeps_user_attributes() const {
     const std::string probe = write(".xattr-probe", "x");
     const bool kept = ::setxattr(probe.c_str(), "user.runvex.probe", "1", 1, 0) == 0;
+    std::filesystem::remove(probe);
+    return kept;
+  }
+
+  // Whether the folder's file system keeps `time` as a file's last-write time exactly;
+  // some clamp a time outside their range to its end.
+  bool keeps_file_time(const struct timespec& time) const {
+    const std::string probe = write(".time-probe", "x");
+    const struct timespec times[2] = {{0, UTIME_OMIT}, time};
+    struct stat info {};
+    const bool kept = ::utimensat(AT_FDCWD, probe.c_str(), times, 0) == 0 &&
+                      ::stat(probe.c_str(), &info) == 0 && info.st_mtim.tv_sec == time.tv_sec &&
+                      info.st_mtim.tv_nsec == time.tv_nsec;
     std::filesystem::remove(probe);
     return kept;
   }
