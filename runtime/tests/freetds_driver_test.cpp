@@ -18,7 +18,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -96,14 +98,49 @@ constexpr unsigned char kPreloginAnswer[] = {
     0x02,                                            // encryption not supported
 };
 
-// A loopback listener on a free port. It closes each connection at once, or answers the
-// pre-login and keeps the login packet that follows before it closes, or accepts and stays
-// silent until it is destroyed.
+// A server's answer to a login: login accepted (TDS 7.4, "SQL"), then the end of the reply.
+std::vector<unsigned char> login_answer() {
+  std::vector<unsigned char> tokens = {0xAD, 0x00, 0x00, 0x01, 0x74, 0x00, 0x00, 0x04, 3};
+  for (char c : std::string_view("SQL")) {
+    tokens.insert(tokens.end(), {static_cast<unsigned char>(c), 0});  // UTF-16LE
+  }
+  tokens.insert(tokens.end(), {0x0E, 0x00, 0x0C, 0x00});        // program version 14.0.12.0
+  tokens[1] = static_cast<unsigned char>(tokens.size() - 3);    // the login token's length
+  tokens.insert(tokens.end(), {0xFD, 0x00, 0x00, 0x00, 0x00});  // done: final, no command
+  tokens.insert(tokens.end(), 8, 0x00);                         // no rows
+  return tokens;
+}
+
+// A reply packet holding `payload`, marked as the last of its message.
+std::vector<unsigned char> reply_packet(const std::vector<unsigned char>& payload) {
+  constexpr std::size_t kHeader = 8;
+  const std::size_t length = kHeader + payload.size();
+  const auto length_high = static_cast<unsigned char>(length >> 8);
+  const auto length_low = static_cast<unsigned char>(length & 0xFF);
+  std::vector<unsigned char> packet = {0x04, 0x01, length_high, length_low, 0x00, 0x00, 0x01, 0x00};
+  packet.resize(length);
+  std::copy(payload.begin(), payload.end(), packet.begin() + kHeader);
+  return packet;
+}
+
+// A loopback listener on a free port. It closes each connection at once; or answers the
+// pre-login and keeps the login packet that follows before it closes; or accepts and stays
+// silent until it is destroyed; or drips the reply to the pre-login or to the login, one byte
+// per interval; or accepts the login and answers each statement with an empty result.
 class LoopbackListener {
  public:
-  enum class Mode { close_at_once, capture_login, stay_silent };
+  enum class Mode {
+    close_at_once,
+    capture_login,
+    stay_silent,
+    drip_prelogin_reply,
+    drip_login_reply,
+    accept_login,
+  };
 
-  explicit LoopbackListener(Mode mode) : mode_(mode), fd_(bind_loopback(true, &port_)) {
+  explicit LoopbackListener(Mode mode,
+                            std::chrono::milliseconds drip_interval = std::chrono::seconds(1))
+      : mode_(mode), drip_interval_(drip_interval), fd_(bind_loopback(true, &port_)) {
     if (fd_ >= 0) thread_ = std::thread([this] { serve(); });
   }
   ~LoopbackListener() {
@@ -123,17 +160,66 @@ class LoopbackListener {
   }
 
  private:
-  void capture_login(int connection) {
+  static bool send_all(int connection, const unsigned char* data, std::size_t size) {
+    return ::send(connection, data, size, MSG_NOSIGNAL) == static_cast<ssize_t>(size);
+  }
+
+  // Reads the pre-login, answers it and returns the login packet that follows; empty when the
+  // client gave up.
+  static std::vector<unsigned char> take_login(int connection) {
     timeval limit{10, 0};
     ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    if (read_packet(connection).empty()) return;
-    if (::send(connection, kPreloginAnswer, sizeof kPreloginAnswer, MSG_NOSIGNAL) !=
-        static_cast<ssize_t>(sizeof kPreloginAnswer)) {
-      return;
+    if (read_packet(connection).empty()) return {};
+    if (!send_all(connection, kPreloginAnswer, sizeof kPreloginAnswer)) return {};
+    return read_packet(connection);
+  }
+
+  // Sends a reply packet that announces 4 KiB, a byte at a time: FreeTDS reads a whole packet
+  // before it looks into it, and each byte comes well within its time-out for one read.
+  void drip(int connection) {
+    const std::vector<unsigned char> packet = reply_packet(std::vector<unsigned char>(4088));
+    for (unsigned char byte : packet) {
+      if (!send_all(connection, &byte, 1)) return;
+      for (auto waited = std::chrono::milliseconds(0); waited < drip_interval_; waited += kTick) {
+        if (stopping_) return;
+        std::this_thread::sleep_for(kTick);
+      }
     }
-    std::vector<unsigned char> login = read_packet(connection);
-    std::lock_guard lock(mutex_);
-    login_packet_ = std::move(login);
+  }
+
+  void answer_statements(int connection) {
+    const std::vector<unsigned char> empty_result =
+        reply_packet({0xFD, 0x00, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 0});
+    while (!read_packet(connection).empty()) {
+      if (!send_all(connection, empty_result.data(), empty_result.size())) return;
+    }
+  }
+
+  void serve_connection(int connection) {
+    switch (mode_) {
+      case Mode::capture_login: {
+        std::vector<unsigned char> login = take_login(connection);
+        std::lock_guard lock(mutex_);
+        login_packet_ = std::move(login);
+        break;
+      }
+      case Mode::drip_prelogin_reply:
+        if (!read_packet(connection).empty()) drip(connection);
+        break;
+      case Mode::drip_login_reply:
+        if (!take_login(connection).empty()) drip(connection);
+        break;
+      case Mode::accept_login: {
+        const std::vector<unsigned char> answer = reply_packet(login_answer());
+        if (!take_login(connection).empty() && send_all(connection, answer.data(), answer.size())) {
+          answer_statements(connection);
+        }
+        break;
+      }
+      case Mode::close_at_once:
+      case Mode::stay_silent:
+        break;
+    }
   }
 
   void serve() {
@@ -144,7 +230,7 @@ class LoopbackListener {
       int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (connection < 0) continue;
       ++accepted_;
-      if (mode_ == Mode::capture_login) capture_login(connection);
+      serve_connection(connection);
       if (mode_ != Mode::stay_silent) {
         ::close(connection);
       } else {
@@ -155,7 +241,10 @@ class LoopbackListener {
     ::close(fd_);
   }
 
+  static constexpr std::chrono::milliseconds kTick{50};
+
   Mode mode_;
+  std::chrono::milliseconds drip_interval_;
   int port_ = 0;
   int fd_;
   std::atomic<bool> stopping_{false};
@@ -164,6 +253,14 @@ class LoopbackListener {
   std::vector<unsigned char> login_packet_;
   std::thread thread_;
 };
+
+// The entries of one of this process's /proc folders: its open descriptors or its threads.
+std::size_t entries_of(const char* folder) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error) return 0;
+  return static_cast<std::size_t>(std::distance(entries, std::filesystem::directory_iterator()));
+}
 
 SqlConnectionProperties properties_for(const std::string& server_name) {
   return {std::string(kSqlServerDbms), server_name, "master", "sa", "secret", true};
@@ -239,6 +336,87 @@ TEST(FreeTdsDriverTest, AServerThatNeverAnswersFailsAfterTheLoginTimeOut) {
   // One login only: FreeTDS's automatic version would retry with a TDS 5.0 login (clear
   // password), which waits for ever on a server that never answers.
   EXPECT_EQ(listener.accepted(), 1);
+}
+
+std::string timed_out_text(std::chrono::seconds timeout) {
+  return "Login timed out: the server did not complete the login within " +
+         std::to_string(timeout.count()) + " seconds.";
+}
+
+// Far above the login time-out: a login still running then would have run on for minutes.
+// This tells a login that ends from one that does not, and measures nothing finer.
+constexpr auto kEndsInTime = std::chrono::seconds(10);
+
+TEST(FreeTdsDriverTest, AServerThatDripsItsReplyFailsOnceTheLoginTimeOutHasPassed) {
+  // Each pause is shorter than this, so FreeTDS's time-out for one read never fires.
+  constexpr auto kTimeout = std::chrono::seconds(4);
+  using Mode = LoopbackListener::Mode;
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    Mode mode;
+    milliseconds interval;
+  };
+  const Case cases[] = {
+      {"pre-login reply, a byte every 0.3 s", Mode::drip_prelogin_reply, milliseconds(300)},
+      {"pre-login reply, a byte every 3 s", Mode::drip_prelogin_reply, milliseconds(3000)},
+      {"login reply, a byte every 1 s", Mode::drip_login_reply, milliseconds(1000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t descriptors = entries_of("/proc/self/fd");
+    const std::size_t threads = entries_of("/proc/self/task");
+    {
+      LoopbackListener listener(c.mode, c.interval);
+      ASSERT_TRUE(listener.listening());
+      FreeTdsDriver driver(kTimeout);
+      const auto started = std::chrono::steady_clock::now();
+      SqlStatus status = connect_watched(driver, properties_for(listener.server_name()));
+      EXPECT_LT(std::chrono::steady_clock::now() - started, kTimeout + kEndsInTime);
+      EXPECT_EQ(status.code, kSqlError);
+      EXPECT_EQ(status.error_text, timed_out_text(kTimeout));
+      EXPECT_EQ(listener.accepted(), 1);
+    }
+    // The login's socket, its DB-Library process and the watch on it are all gone.
+    EXPECT_EQ(entries_of("/proc/self/fd"), descriptors);
+    EXPECT_EQ(entries_of("/proc/self/task"), threads);
+  }
+}
+
+TEST(FreeTdsDriverTest, AnInstanceLookUpThatGetsNoAnswerFailsOnceTheLoginTimeOutHasPassed) {
+  // A browser service on the instance look-up port that never answers. FreeTDS alone asks it
+  // sixteen times, a second each.
+  constexpr int kBrowserPort = 1434;
+  int browser = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(browser, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(kBrowserPort);
+  if (::bind(browser, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(browser);
+    GTEST_SKIP() << "The instance look-up port on 127.0.0.1 is taken.";
+  }
+  FreeTdsDriver driver(kLoginTimeout);
+  const auto started = std::chrono::steady_clock::now();
+  SqlStatus status = connect_watched(driver, properties_for("127.0.0.1\\NOSUCH"));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kLoginTimeout + kEndsInTime);
+  ::close(browser);
+  EXPECT_EQ(status.code, kSqlError);
+  EXPECT_EQ(status.error_text, timed_out_text(kLoginTimeout));
+}
+
+TEST(FreeTdsDriverTest, AConnectionOutlivesItsLoginTimeOut) {
+  LoopbackListener listener(LoopbackListener::Mode::accept_login);
+  ASSERT_TRUE(listener.listening());
+  constexpr auto kTimeout = std::chrono::seconds(1);
+  FreeTdsDriver driver(kTimeout);
+  SqlStatus login = connect_watched(driver, properties_for(listener.server_name()));
+  ASSERT_EQ(login.code, kSqlSuccess) << login.error_text;
+  std::this_thread::sleep_for(2 * kTimeout);
+  SqlStatus statement = driver.execute("select 1");
+  EXPECT_EQ(statement.code, kSqlSuccess) << statement.error_text;
+  EXPECT_EQ(driver.disconnect().code, kSqlSuccess);
 }
 
 // The bytes of a text as TDS 7 carries it in a login (UTF-16LE).

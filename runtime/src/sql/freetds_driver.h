@@ -3,10 +3,11 @@
 //
 // The TDS version is pinned to 7.4 (FreeTDS's "auto" would try a TDS 5.0 login, which sends
 // the password in clear text and can wait forever on a server that never answers), the client
-// character set is UTF-8, and a login that gets no answer fails after the login time-out.
-// Statements have no time-out, so a long RESTORE runs to its end. Each statement commits on
-// its own (DB-Library's default); no transaction is opened. The machine's FreeTDS
-// configuration (freetds.conf, its server entries) applies as usual.
+// character set is UTF-8, and a login that has not completed when the login time-out has
+// passed fails, whatever the server sends or withholds. Statements have no time-out, so a long
+// RESTORE runs to its end. Each statement commits on its own (DB-Library's default); no
+// transaction is opened. The machine's FreeTDS configuration (freetds.conf, its server
+// entries) applies as usual.
 #pragma once
 
 #include <chrono>
@@ -26,7 +27,8 @@ class FreeTdsDriver final : public SqlDriver {
   ~FreeTdsDriver() override;
 
   // Connects to `database` on `server_name` (see freetds_server_name) as `log_id` with
-  // `log_pass`. The error text holds every error FreeTDS reported, in order.
+  // `log_pass`. The error text holds every error FreeTDS reported, in order, or says that the
+  // login timed out. Logins of all drivers run one at a time.
   SqlStatus connect(const SqlConnectionProperties& properties) override;
   SqlStatus execute(std::string_view text) override;
   SqlSelectResult select_one(std::string_view text) override;
