@@ -200,7 +200,7 @@ String nvo_mdll::of_to_hex(Long value) {
   String digits = "";
   if (!value) return digits;
   std::int32_t rest = *value;
-  while (static_cast<double>(rest) / 16.0 > 0) {
+  while (*runvex::real_divide(rest, 16.0) > 0) {
     const std::int32_t remainder = rest % 16;
     const String digit = remainder < 10 ? runvex::to_string(Long(remainder))
                                         : String(std::string(1, kLetters[remainder - 10]));

@@ -26,7 +26,7 @@ bool within(const runvex::Array<Long>& array, Long index) {
 // layout and the digest's block count stays this count / 16.
 Long nvo_mps::word_count(Long length) {
   if (!length) return std::nullopt;
-  const Long blocks = runvex::to_long((*length + 8.0) * 0.015625);
+  const Long blocks = runvex::to_long(runvex::real_multiply(*length + 8.0, 0.015625));
   return runvex::mul(runvex::add(blocks, Long(1)), Long(16));
 }
 
@@ -52,10 +52,11 @@ Long nvo_mps::of_to_words(String message, runvex::Array<Long>& words) {
     const runvex::Integer code = char_code(characters.next());
     // The code enters with its sign: a unit of 32768 or more sets the high bits.
     const Long wide = code ? Long(*code) : Long();
-    put(runvex::add(runvex::to_long(i * 0.25), Long(1)), wide, i % 4);
+    put(runvex::add(runvex::to_long(runvex::real_multiply(i, 0.25)), Long(1)), wide, i % 4);
   }
   if (length) {
-    put(runvex::add(runvex::to_long(*length * 0.25), Long(1)), 128, *length % 4);
+    put(runvex::add(runvex::to_long(runvex::real_multiply(*length, 0.25)), Long(1)), 128,
+        *length % 4);
   }
   if (within(prepared, runvex::sub(count, Long(1)))) {
     Long& bits_low = prepared.at(runvex::sub(count, Long(1)));

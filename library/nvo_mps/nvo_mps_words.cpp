@@ -1,7 +1,6 @@
 // nvo_mps: 32-bit word arithmetic for MD5 (addition, shifts, rotation, the round
 // functions and steps, hex output), AND/OR/XOR going through nvo_dnum.
 #include <runvex/arithmetic.h>
-#include <runvex/errors.h>
 #include <runvex/text.h>
 
 #include <array>
@@ -88,13 +87,11 @@ Long nvo_mps::of_shift_right(Long value, Long count) {
   if (!runvex::ensure_object(inv_dnum.get())) return std::nullopt;
   const std::int32_t pattern = word_pattern(value).value_or(0);
   const double unsigned_value = pattern < 0 ? pattern + 4294967296.0 : pattern;
+  // A count outside 0 to 30 has no power of two: the divisor is 0 (20501), and where
+  // the runtime goes on the quotient is 0.
   const Long divisor = of_pow2(count);
-  if (*divisor == 0) {
-    runvex::raise_runtime_error(runvex::RuntimeError::division_by_zero);
-    return 0;  // the runtime handled it and goes on
-  }
-  const Long quotient = store_in_long(unsigned_value / *divisor);
-  return inv_dnum->of_and(quotient, -1);
+  const runvex::Double quotient = runvex::real_divide(unsigned_value, *divisor);
+  return inv_dnum->of_and(store_in_long(*quotient), -1);
 }
 
 Long nvo_mps::of_rotate_left(Long value, Long count) {
@@ -171,7 +168,7 @@ String nvo_mps::of_word_to_hex(Long w) {
     // Byte i, from the lowest: the high half first, then the low half.
     const Long byte = inv_dnum->of_and(of_shift_right(w, 8 * i), 255);
     if (!byte) return std::nullopt;
-    const runvex::Integer high = runvex::integer_part(*byte * 0.0625);
+    const runvex::Integer high = runvex::integer_part(runvex::real_multiply(*byte, 0.0625));
     hex = runvex::string_concat(hex, digit(*high));
     hex = runvex::string_concat(hex, digit(*byte % 16));
   }

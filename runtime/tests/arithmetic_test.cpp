@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <vector>
 
 namespace runvex {
 namespace {
@@ -66,6 +68,70 @@ TEST(ConversionTest, IntegerPartAndToLong) {
   EXPECT_EQ(to_long(Double((131071 + 8) * 0.015625)), Long(2048));
   EXPECT_EQ(to_long(Double(4294967295.0)), Long(-1));
   EXPECT_EQ(to_long(Double()), Long());
+}
+
+// Real division and multiplication: 20501 for a zero divisor, 20525 for a result that
+// is not finite. Not handled, the routine fails with that code; handled, the
+// operation gives 0 and the routine goes on.
+TEST(RealArithmeticTest, ZeroDivisorAndOverflowRaiseTheirErrors) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  enum Operation { divide, multiply };
+  struct Case {
+    const char* what;
+    Operation operation;
+    double a, b;
+    double result;  // when no error
+    int error;      // 0 for none
+  };
+  const Case cases[] = {
+      {"quotient", divide, 1.0, 4.0, 0.25, 0},
+      {"zero dividend", divide, 0.0, 5.0, 0.0, 0},
+      {"zero divisor", divide, 1.0, 0.0, 0, 20501},
+      {"negative zero divisor", divide, -1.0, -0.0, 0, 20501},
+      {"zero by zero", divide, 0.0, 0.0, 0, 20501},
+      {"quotient too large", divide, 1e300, 1e-300, 0, 20525},
+      {"infinite dividend", divide, inf, 2.0, 0, 20525},
+      {"NaN dividend", divide, nan, 2.0, 0, 20525},
+      {"tiny quotient is no error", divide, 1e-300, 1e300, 0.0, 0},
+      {"product", multiply, 0.5, 3.0, 1.5, 0},
+      {"largest finite product", multiply, std::numeric_limits<double>::max(), 1.0,
+       std::numeric_limits<double>::max(), 0},
+      {"product too large", multiply, 1e200, -1e200, 0, 20525},
+      {"infinity times zero", multiply, inf, 0.0, 0, 20525},
+  };
+  auto run = [](const Case& c) {
+    return c.operation == divide ? real_divide(c.a, c.b) : real_multiply(c.a, c.b);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<RuntimeError> raised;
+    {
+      ScopedErrorHandler handled([&](RuntimeError code) {
+        raised.push_back(code);
+        return true;
+      });
+      EXPECT_EQ(run(c), Double(c.error ? 0.0 : c.result));
+    }
+    if (c.error == 0) {
+      EXPECT_TRUE(raised.empty());
+      continue;
+    }
+    EXPECT_EQ(raised, std::vector<RuntimeError>{static_cast<RuntimeError>(c.error)});
+    try {
+      run(c);
+      ADD_FAILURE() << "no failure";
+    } catch (const RoutineFailed& failure) {
+      EXPECT_EQ(failure.code(), c.error);
+    }
+  }
+}
+
+TEST(RealArithmeticTest, NullInNullOutWithoutError) {
+  ScopedErrorHandler not_handled([](RuntimeError) { return false; });
+  EXPECT_EQ(real_divide(Double(), Double(0.0)), Double());
+  EXPECT_EQ(real_divide(Double(1.0), Double()), Double());
+  EXPECT_EQ(real_multiply(Double(1e300), Double()), Double());
 }
 
 }  // namespace

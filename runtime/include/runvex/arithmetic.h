@@ -1,9 +1,11 @@
-// runvex/arithmetic.h: whole-number arithmetic as the script does it.
+// runvex/arithmetic.h: arithmetic as the script does it.
 //
 // Sums, differences, products and negations of whole numbers wrap modulo 2^N of
 // their width and never raise an error. The work is done on unsigned values wide
 // enough not to promote to int, so no signed overflow (undefined behaviour) occurs.
 // A double stored into a whole number is truncated toward zero and then wrapped.
+// Real division and multiplication are the ones that raise runtime errors: 20501 for
+// a zero divisor, 20525 for a result that is not a finite number.
 #pragma once
 
 #include <cmath>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "runvex/errors.h"
 #include "runvex/types.h"
 
 namespace runvex {
@@ -28,19 +31,22 @@ using wide_unsigned_t =
 template <std::integral T>
 constexpr T wrap_add(T a, T b) {
   using U = detail::wide_unsigned_t<T>;
-  return static_cast<T>(static_cast<std::make_unsigned_t<T>>(static_cast<U>(a) + static_cast<U>(b)));
+  return static_cast<T>(
+      static_cast<std::make_unsigned_t<T>>(static_cast<U>(a) + static_cast<U>(b)));
 }
 
 template <std::integral T>
 constexpr T wrap_sub(T a, T b) {
   using U = detail::wide_unsigned_t<T>;
-  return static_cast<T>(static_cast<std::make_unsigned_t<T>>(static_cast<U>(a) - static_cast<U>(b)));
+  return static_cast<T>(
+      static_cast<std::make_unsigned_t<T>>(static_cast<U>(a) - static_cast<U>(b)));
 }
 
 template <std::integral T>
 constexpr T wrap_mul(T a, T b) {
   using U = detail::wide_unsigned_t<T>;
-  return static_cast<T>(static_cast<std::make_unsigned_t<T>>(static_cast<U>(a) * static_cast<U>(b)));
+  return static_cast<T>(
+      static_cast<std::make_unsigned_t<T>>(static_cast<U>(a) * static_cast<U>(b)));
 }
 
 template <std::integral T>
@@ -65,13 +71,41 @@ constexpr std::optional<T> mul(std::optional<T> a, std::optional<T> b) {
   return wrap_mul(*a, *b);
 }
 
+// The script's real division and multiplication. A zero divisor raises 20501, a
+// result that is not a finite number (overflow, or a non-finite operand) raises 20525;
+// where the handler handled it, the operation gives 0. Null in, null out.
+inline Double real_divide(Double dividend, Double divisor) {
+  if (!dividend || !divisor) return std::nullopt;
+  if (*divisor == 0.0) {
+    raise_runtime_error(RuntimeError::division_by_zero);
+    return 0.0;
+  }
+  const double quotient = *dividend / *divisor;
+  if (!std::isfinite(quotient)) {
+    raise_runtime_error(RuntimeError::real_overflow);
+    return 0.0;
+  }
+  return quotient;
+}
+
+inline Double real_multiply(Double a, Double b) {
+  if (!a || !b) return std::nullopt;
+  const double product = *a * *b;
+  if (!std::isfinite(product)) {
+    raise_runtime_error(RuntimeError::real_overflow);
+    return 0.0;
+  }
+  return product;
+}
+
 // A double stored into a whole number of type T: truncated toward zero, then
 // wrapped modulo 2^N. NaN and infinities have no whole part and give 0.
 template <std::integral T>
 T truncate_to(double value) {
   if (!std::isfinite(value)) return 0;
   static_assert(sizeof(T) <= 4, "the script's whole numbers are at most 32 bits");
-  constexpr double modulus = static_cast<double>(std::numeric_limits<std::make_unsigned_t<T>>::max()) + 1.0;
+  constexpr double modulus =
+      static_cast<double>(std::numeric_limits<std::make_unsigned_t<T>>::max()) + 1.0;
   double whole = std::fmod(std::trunc(value), modulus);  // exact, |whole| < modulus
   if (whole < 0) whole += modulus;
   return static_cast<T>(static_cast<std::make_unsigned_t<T>>(static_cast<std::uint64_t>(whole)));
