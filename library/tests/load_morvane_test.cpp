@@ -1,6 +1,7 @@
 // A program's view of libmorvane.so: loaded by path, its classes created and their
 // functions called by name through the runtime's dynamic boundary.
 #include <gtest/gtest.h>
+#include <runvex/errors.h>
 #include <runvex/runtime.h>
 
 #include <string>
@@ -77,13 +78,36 @@ TEST_F(LoadMorvaneTest, DnumByName) {
   EXPECT_EQ(result.value.as<runvex::String>(), "-110");
 }
 
-// A runtime error that nobody handles ends the called routine, not the program.
+// A runtime error that nobody handles ends the called routine, not the program, and
+// the program learns which error it was.
 TEST_F(LoadMorvaneTest, UnhandledRuntimeErrorFailsTheCall) {
   runvex::Object* mps = runtime.create("nvo_mps");
   std::vector<Value> args{Value(Long(5)), Value(Long(31))};
   runvex::CallResult result = call(mps, "of_shift_right", args);
   EXPECT_FALSE(result);
   EXPECT_EQ(result.failure, "Division by zero");
+  EXPECT_EQ(result.error, 20501);
+
+  std::vector<Value> none;
+  result = call(mps, "of_shift_rite", none);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.error, 0);
+}
+
+// Calls through an object the program has destroyed reach no freed memory.
+TEST_F(LoadMorvaneTest, CallAfterDestroyIsANullObjectReference) {
+  runvex::Object* mps = runtime.create("nvo_mps");
+  ASSERT_TRUE(runtime.destroy(mps));
+  std::vector<Value> args{Value(runvex::String("abc"))};
+  runvex::CallResult result = call(mps, "of_md5", args);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(result.error, 20502);
+  EXPECT_FALSE(runtime.destroy(mps));
+
+  runvex::ScopedErrorHandler handled([](runvex::RuntimeError) { return true; });
+  result = call(mps, "of_md5", args);
+  EXPECT_TRUE(result);
+  EXPECT_TRUE(result.value.is_empty());
 }
 
 }  // namespace

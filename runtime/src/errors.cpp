@@ -1,6 +1,10 @@
 // Runtime error texts and the protected-call point that ends a failed chain.
 #include "runvex/errors.h"
 
+#include <cxxabi.h>
+
+#include <exception>
+
 namespace runvex {
 
 const char* describe(RuntimeError code) {
@@ -36,13 +40,25 @@ void raise_runtime_error(RuntimeError code) {
   throw RoutineFailed(code);
 }
 
-bool protected_call(const std::function<void()>& routine, std::string* failure) {
+bool protected_call(const std::function<void()>& routine, std::string* failure, int* code) {
+  auto failed = [&](const char* text, int number) {
+    if (failure) *failure = text;
+    if (code) *code = number;
+    return false;
+  };
   try {
     routine();
     return true;
   } catch (const RoutineFailed& e) {
-    if (failure) *failure = e.what();
-    return false;
+    return failed(e.what(), e.code());
+  } catch (abi::__forced_unwind&) {
+    throw;  // a cancelled thread must finish unwinding
+  } catch (const std::bad_alloc&) {
+    return failed("Out of memory", 0);
+  } catch (const std::exception& e) {
+    return failed(e.what(), 0);
+  } catch (...) {
+    return failed("Routine ended by an unknown exception", 0);
   }
 }
 

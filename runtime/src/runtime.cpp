@@ -58,15 +58,25 @@ bool Runtime::load_library(const std::string& path, std::string* error) {
 Object* Runtime::create(std::string_view class_name) {
   const ClassInfo* info = classes_.find(class_name);
   if (!info || !info->factory) return nullptr;
-  objects_.push_back(info->factory());
-  return objects_.back().get();
+  Object* created = nullptr;
+  protected_call([&] {
+    // Until its `constructor` event has run, a failure frees the object without
+    // firing its `destructor` event: it never came to be.
+    std::unique_ptr<Object> made(info->factory().release());
+    if (!made) return;
+    made->constructor();
+    objects_.reserve(objects_.size() + 1);  // so that taking it over cannot fail
+    objects_.emplace_back(made.release());
+    created = objects_.back().get();
+  });
+  return created;
 }
 
 CallResult Runtime::call(Object* object, std::string_view function, std::span<Value> arguments) {
   CallResult result;
   result.ok = protected_call(
       [&] {
-        if (!ensure_object(object)) return;
+        if (!ensure_live_object(object)) return;
         const ClassInfo* info = classes_.find(object->class_name());
         const FunctionInfo* target = info ? info->find_function(function, arguments) : nullptr;
         if (!target) {
@@ -75,21 +85,26 @@ CallResult Runtime::call(Object* object, std::string_view function, std::span<Va
         }
         result.value = target->invoke(*object, arguments);
       },
-      &result.failure);
+      &result.failure, &result.error);
   return result;
 }
 
 bool Runtime::destroy(Object* object) {
-  if (!object) {
-    protected_call([] { raise_runtime_error(RuntimeError::null_object_reference); });
-    return false;
-  }
-  auto it = std::find_if(objects_.begin(), objects_.end(),
-                         [&](const Ref<Object>& owned) { return owned.get() == object; });
-  if (it == objects_.end()) return false;
-  Ref<Object> doomed = std::move(*it);
-  objects_.erase(it);
-  return true;  // `doomed` fires the destructor event as it goes
+  bool destroyed = false;
+  protected_call([&] {
+    if (!ensure_live_object(object)) return;
+    auto owned = [&](const Ref<Object>& held) { return held.get() == object; };
+    if (std::none_of(objects_.begin(), objects_.end(), owned)) return;
+    // The event may destroy other objects of this runtime: look the object up again
+    // after it.
+    object->destructor();
+    auto it = std::find_if(objects_.begin(), objects_.end(), owned);
+    if (it == objects_.end()) return;
+    std::unique_ptr<Object> doomed(it->release());  // its event has run
+    objects_.erase(it);
+    destroyed = true;
+  });
+  return destroyed;
 }
 
 }  // namespace runvex

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "runvex/arithmetic.h"
 #include "runvex/class_builder.h"
 #include "runvex/runtime.h"
 
@@ -47,6 +50,11 @@ class nvo_owner : public nvo_ancestor {
     journal.push_back("deep 1 after");
     return 1;
   }
+  Double of_ratio(Double a, Double b) { return real_divide(a, b); }
+  // The class name of another object; null for none.
+  String of_name_of(nvo_part* other) {
+    return other ? String(std::string(other->class_name())) : String();
+  }
   Long of_size(Long) { return 4; }
   Long of_size(String) { return 40; }
   Long of_size(Integer) { return 2; }
@@ -66,17 +74,22 @@ ClassInfo owner_class() {
   return ClassBuilder<nvo_owner>("nvo_owner")
       .function("of_swap", &nvo_owner::of_swap)
       .function("of_deep", &nvo_owner::of_deep)
+      .function("of_ratio", &nvo_owner::of_ratio)
+      .function("of_name_of", &nvo_owner::of_name_of)
       .function("of_size", static_cast<Long (nvo_owner::*)(Long)>(&nvo_owner::of_size))
       .function("of_size", static_cast<Long (nvo_owner::*)(String)>(&nvo_owner::of_size))
       .function("of_size", static_cast<Long (nvo_owner::*)(Integer)>(&nvo_owner::of_size))
       .build();
 }
 
+ClassInfo part_class() { return ClassBuilder<nvo_part>("nvo_part").build(); }
+
 class ObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     journal.clear();
     runtime_.register_class(owner_class());
+    runtime_.register_class(part_class());
   }
   Runtime runtime_;
 };
@@ -162,6 +175,188 @@ TEST_F(ObjectTest, DestroyOnlyWhatTheRuntimeOwns) {
   Object* owner = runtime_.create("nvo_owner");
   EXPECT_TRUE(runtime_.destroy(owner));
   EXPECT_FALSE(runtime_.destroy(owner));  // already gone
+}
+
+// A program's pointer to an object it destroyed is a null object reference: the
+// runtime never reads through it, neither as the object called nor as an argument.
+TEST_F(ObjectTest, DestroyedObjectIsANullObjectReference) {
+  struct Case {
+    const char* what;
+    bool handled;
+  };
+  for (const Case& c : {Case{"not handled", false}, Case{"handled", true}}) {
+    SCOPED_TRACE(c.what);
+    std::vector<RuntimeError> raised;
+    ScopedErrorHandler handler([&](RuntimeError code) {
+      raised.push_back(code);
+      return c.handled;
+    });
+    // Made before anything is destroyed, so that it cannot take a freed one's place.
+    Object* other = runtime_.create("nvo_owner");
+    Object* owner = runtime_.create("nvo_owner");
+    Object* part = runtime_.create("nvo_part");
+    ASSERT_TRUE(runtime_.destroy(part));
+    ASSERT_TRUE(runtime_.destroy(owner));
+
+    journal.clear();
+    std::vector<Value> none;
+    CallResult called = runtime_.call(owner, "of_deep", none);
+    EXPECT_EQ(called.ok, c.handled);
+    EXPECT_EQ(called.error, c.handled ? 0 : 20502);
+    EXPECT_TRUE(called.value.is_empty());
+    EXPECT_TRUE(journal.empty()) << "the routine ran on a destroyed object";
+
+    EXPECT_FALSE(runtime_.destroy(owner));  // a second destroy changes nothing
+
+    // Passed to a live object, the destroyed one arrives as null when handled.
+    std::vector<Value> argument{Value(part)};
+    CallResult passed = runtime_.call(other, "of_name_of", argument);
+    EXPECT_EQ(passed.ok, c.handled);
+    EXPECT_EQ(passed.error, c.handled ? 0 : 20502);
+    if (c.handled) {
+      EXPECT_EQ(passed.value, Value(String()));
+    }
+    EXPECT_EQ(raised, std::vector<RuntimeError>(3, RuntimeError::null_object_reference));
+    EXPECT_TRUE(runtime_.destroy(other));
+  }
+}
+
+// A program tells why a call failed from the error number, without a handler.
+TEST_F(ObjectTest, CallResultCarriesTheRuntimeErrorNumber) {
+  Object* owner = runtime_.create("nvo_owner");
+  Object* gone = runtime_.create("nvo_owner");
+  runtime_.destroy(gone);
+  struct Case {
+    const char* what;
+    Object* object;
+    const char* function;
+    std::vector<Value> arguments;
+    bool ok;
+    int error;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"success", owner, "of_ratio", {Value(Double(1.0)), Value(Double(4.0))}, true, 0, ""},
+      {"division by zero",
+       owner,
+       "of_ratio",
+       {Value(Double(1.0)), Value(Double(0.0))},
+       false,
+       20501,
+       "Division by zero"},
+      {"real overflow",
+       owner,
+       "of_ratio",
+       {Value(Double(1e300)), Value(Double(1e-300))},
+       false,
+       20525,
+       "Real overflow"},
+      {"unknown function",
+       owner,
+       "of_missing",
+       {},
+       false,
+       0,
+       "No function of_missing of class nvo_owner takes these arguments"},
+      {"null object", nullptr, "of_ratio", {}, false, 20502, "Null object reference"},
+      {"destroyed object", gone, "of_ratio", {}, false, 20502, "Null object reference"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Value> arguments = c.arguments;
+    CallResult result = runtime_.call(c.object, c.function, arguments);
+    EXPECT_EQ(result.ok, c.ok) << c.what;
+    EXPECT_EQ(result.error, c.error) << c.what;
+    EXPECT_EQ(result.failure, c.failure) << c.what;
+  }
+}
+
+// What a routine of nvo_thrower throws, and where.
+enum class Thrown { nothing, bad_alloc, runtime_error, other };
+struct ThrowPlan {
+  Thrown in_call = Thrown::nothing;
+  Thrown in_constructor = Thrown::nothing;
+  Thrown in_destructor = Thrown::nothing;
+};
+ThrowPlan plan;
+
+void throw_as_planned(Thrown thrown) {
+  switch (thrown) {
+    case Thrown::nothing:
+      return;
+    case Thrown::bad_alloc:
+      throw std::bad_alloc();
+    case Thrown::runtime_error:
+      throw std::runtime_error("disk on fire");
+    case Thrown::other:
+      throw 42;
+  }
+}
+
+class nvo_thrower : public Object {
+ public:
+  std::string_view class_name() const override { return "nvo_thrower"; }
+  void constructor() override {
+    journal.push_back("thrower constructor");
+    throw_as_planned(plan.in_constructor);
+  }
+  void destructor() override {
+    journal.push_back("thrower destructor");
+    throw_as_planned(plan.in_destructor);
+  }
+  Long of_work() {
+    throw_as_planned(plan.in_call);
+    return 1;
+  }
+  Ref<nvo_part> inv_part = create<nvo_part>();
+};
+
+// Any exception a routine lets out ends that call, creation or destruction with
+// failure; nothing passes the boundary and nothing leaks.
+TEST_F(ObjectTest, ForeignExceptionEndsTheCallAtTheBoundary) {
+  runtime_.register_class(
+      ClassBuilder<nvo_thrower>("nvo_thrower").function("of_work", &nvo_thrower::of_work).build());
+  struct Case {
+    Thrown thrown;
+    const char* failure;
+  };
+  for (const Case& c :
+       {Case{Thrown::bad_alloc, "Out of memory"}, Case{Thrown::runtime_error, "disk on fire"},
+        Case{Thrown::other, "Routine ended by an unknown exception"}}) {
+    SCOPED_TRACE(c.failure);
+
+    // In a call: the call fails, the object stays usable.
+    plan = ThrowPlan{.in_call = c.thrown};
+    Object* thrower = runtime_.create("nvo_thrower");
+    ASSERT_NE(thrower, nullptr);
+    CallResult result = runtime_.call(thrower, "of_work", {});
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.error, 0);
+    EXPECT_EQ(result.failure, c.failure);
+    plan = ThrowPlan{};
+    EXPECT_EQ(runtime_.call(thrower, "of_work", {}).value, Value(Long(1)));
+
+    // In the destructor event: the destruction fails and leaves the object as it was;
+    // once the event succeeds the object goes.
+    plan = ThrowPlan{.in_destructor = c.thrown};
+    journal.clear();
+    EXPECT_FALSE(runtime_.destroy(thrower));
+    EXPECT_TRUE(is_live(thrower));
+    EXPECT_TRUE(runtime_.call(thrower, "of_work", {}));
+    plan = ThrowPlan{};
+    EXPECT_TRUE(runtime_.destroy(thrower));
+    EXPECT_FALSE(is_live(thrower));
+    EXPECT_EQ(journal, (std::vector<std::string>{"thrower destructor", "thrower destructor",
+                                                 "part destructor"}));
+
+    // In the constructor event: no object, and no destructor event for the one that
+    // never came to be; its instance variables go as they always do.
+    plan = ThrowPlan{.in_constructor = c.thrown};
+    journal.clear();
+    EXPECT_EQ(runtime_.create("nvo_thrower"), nullptr);
+    EXPECT_EQ(journal, (std::vector<std::string>{"part constructor", "thrower constructor",
+                                                 "part destructor"}));
+  }
+  plan = ThrowPlan{};
 }
 
 TEST_F(ObjectTest, RuntimeDestroysWhatIsLeftWhenItEnds) {

@@ -85,6 +85,9 @@ struct ValueTraits<O*> {
   static O* from(const Value& v) {
     Object* object = v.object();
     if (!object) return nullptr;
+    // An object that a program destroyed and still passes: a null object reference
+    // (handled, it arrives as null).
+    if (!ensure_live_object(object)) return nullptr;
     if (auto* typed = dynamic_cast<O*>(object)) return typed;
     throw RoutineFailed("Object of class " + std::string(object->class_name()) +
                         " where another class is expected");
@@ -122,7 +125,7 @@ class ClassBuilder {
  public:
   explicit ClassBuilder(std::string name) {
     info_.name = std::move(name);
-    info_.factory = [] { return Ref<Object>(create<C>().release()); };
+    info_.factory = [] { return Ref<Object>(new C()); };
   }
 
   template <class R, class... A>

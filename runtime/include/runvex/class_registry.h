@@ -28,6 +28,8 @@ struct FunctionInfo {
 
 struct ClassInfo {
   std::string name;
+  // Makes an object: its ancestors' and instance variables' creation. The runtime
+  // fires its `constructor` event.
   std::function<Ref<Object>()> factory;
   std::vector<FunctionInfo> functions;
 

@@ -4,8 +4,9 @@
 // the installed handler whether it handled the error. Handled: the caller goes on
 // with its stated fallback. Not handled: `RoutineFailed` is thrown; it ends the
 // running routine and its callers up to the event or dynamic call that started the
-// chain, where the runtime catches it (`protected_call`). It never crosses a C
-// boundary.
+// chain, where the runtime catches it (`protected_call`). Any other C++ exception
+// that a routine lets out (std::bad_alloc, say) ends the chain at the same point.
+// Neither crosses a C boundary.
 #pragma once
 
 #include <functional>
@@ -64,8 +65,10 @@ class ScopedErrorHandler {
   ErrorHandler previous_;
 };
 
-// Runs `routine` as the start of a chain: a RoutineFailed thrown inside ends the
-// chain here. Returns false when the chain failed; `failure` receives its text.
-bool protected_call(const std::function<void()>& routine, std::string* failure = nullptr);
+// Runs `routine` as the start of a chain: a RoutineFailed or any other exception
+// thrown inside ends the chain here. Returns false when the chain failed; `failure`
+// receives its text and `code` its runtime error number (0 when it was none).
+bool protected_call(const std::function<void()>& routine, std::string* failure = nullptr,
+                    int* code = nullptr);
 
 }  // namespace runvex

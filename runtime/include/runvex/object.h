@@ -6,6 +6,10 @@
 // runs the `destructor` event, then the instance variables' destruction and the
 // ancestors' (C++ destruction). An object held in an instance variable is a
 // `Ref<T>` member made with `create<T>()`: it lives and dies with its owner.
+//
+// Every object is known to the runtime from its creation to its destruction, so a
+// program's pointer to an object that is gone can be told from a live one
+// (`is_live`) without reading through it.
 #pragma once
 
 #include <functional>
@@ -31,8 +35,13 @@ class Object {
   virtual void destructor() {}
 
  protected:
-  Object() = default;
+  Object();
 };
+
+// Whether `object` is an object that exists now: false for null and for an object
+// already destroyed. Never reads through the pointer. Memory freed by a destroyed
+// object may hold a new object later; the pointer then names that one.
+bool is_live(const Object* object);
 
 // Fires an event of an object as the start of a chain: a failure inside ends the
 // event and goes no further. Returns false when the event failed.
@@ -67,6 +76,12 @@ inline bool ensure_object(const void* reference) {
   if (reference) return true;
   raise_runtime_error(RuntimeError::null_object_reference);
   return false;
+}
+
+// As ensure_object, for a pointer that comes from outside the C++ code (a program
+// at the dynamic boundary): one to a destroyed object counts as null.
+inline bool ensure_live_object(const Object* object) {
+  return ensure_object(is_live(object) ? object : nullptr);
 }
 
 }  // namespace runvex

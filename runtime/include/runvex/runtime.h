@@ -8,8 +8,8 @@
 //   runvex::CallResult r = runtime.call(dnum, "of_and", args);   // r.value: long 8
 //   runtime.destroy(dnum);
 //
-// Failures stop here: a call whose routine fails reports it in its result and
-// the program goes on.
+// Failures stop here: a call whose routine fails reports it in its result and the
+// program goes on. No exception leaves `create`, `call` or `destroy`.
 #pragma once
 
 #include <memory>
@@ -28,6 +28,9 @@ struct CallResult {
   bool ok = false;
   Value value;          // the function's result; empty for none
   std::string failure;  // why the call failed
+  // The runtime error that ended the call (20501, 20502, ...); 0 when it succeeded or
+  // failed for another reason (no such function, an exception inside the routine).
+  int error = 0;
   explicit operator bool() const { return ok; }
 };
 
@@ -50,16 +53,20 @@ class Runtime {
   bool load_library(const std::string& path, std::string* error = nullptr);
 
   // A new object of a registered class with its `constructor` event fired, owned by
-  // the runtime until `destroy`; null for an unknown class.
+  // the runtime until `destroy`; null for an unknown class and when the creation or
+  // the `constructor` event fails (the object is then freed again).
   Object* create(std::string_view class_name);
 
   // Calls a function by name. By-reference arguments receive what the function
-  // wrote. A null object raises 20502; an unknown function or a failed routine
-  // gives a result with `ok` false.
+  // wrote. A null or destroyed object raises 20502 (handled: the call does nothing
+  // and succeeds); an unknown function or a failed routine gives a result with `ok`
+  // false.
   CallResult call(Object* object, std::string_view function, std::span<Value> arguments);
 
   // Fires the `destructor` event and frees an object made by `create`. False for an
-  // object this runtime does not own (null raises 20502).
+  // object this runtime does not own, and for a null or destroyed one (which raises
+  // 20502). When the `destructor` event fails, the object is left as it was and
+  // false is returned.
   bool destroy(Object* object);
 
  private:
