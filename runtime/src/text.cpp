@@ -244,10 +244,43 @@ Long last_position_of(const String& s, const String& needle) {
   }
 }
 
+namespace {
+
+// Whether the characters of `chars` repeated are the characters of each copy in
+// turn: no character of one copy reaches into the next. Valid UTF-8 always is so; a
+// text that ends in a lead byte may not be ("\xB5\xC3" twice holds the character
+// C3 B5 across the join).
+bool copies_stay_apart(const std::string& chars) {
+  if (static_cast<Byte>(chars.back()) < 0x80) return true;  // a copy ends on a character
+  std::string two = chars;
+  while (two.size() < chars.size() + 4) two += chars;  // what a character can reach
+  const Byte* p = bytes(two);
+  const Byte* copy_end = p + chars.size();
+  skip_to(p, copy_end, p + two.size());
+  return p == copy_end;
+}
+
+// The first `wanted` characters of `chars` repeated without end, taken one by one.
+std::string fill_across_copies(const std::string& chars, std::uint64_t wanted) {
+  std::string result;
+  std::size_t end = 0;
+  for (std::uint64_t counted = 0; counted < wanted; ++counted) {
+    // A character is at most 4 bytes, so with 4 bytes in hand it is decided as it is
+    // in the endless repetition.
+    while (result.size() < end + 4) result += chars;
+    end += char_width(bytes(result) + end, bytes(result) + result.size());
+  }
+  result.resize(end);
+  return result;
+}
+
+}  // namespace
+
 String fill_string(const String& chars, Long n) {
   if (!chars || !n) return std::nullopt;
   if (*n <= 0 || chars->empty()) return std::string();
   const std::uint64_t wanted = static_cast<std::uint64_t>(*n);
+  if (!copies_stay_apart(*chars)) return fill_across_copies(*chars, wanted);
   const std::uint64_t per_copy = count_chars(*chars);
   const std::uint64_t copies = wanted / per_copy;
   const Byte* tail = bytes(*chars);

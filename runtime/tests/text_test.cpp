@@ -174,6 +174,34 @@ TEST(TextFill, RepeatsPatternCutByCharacters) {
   EXPECT_EQ(space_string(-1), "");
 }
 
+// Text that is not UTF-8 (GBK read from a file, say) may end a copy with a lead byte
+// that makes one character with the next copy's first byte. The result still holds
+// exactly n characters: the first n of the repetition, every byte as it was.
+TEST(TextFill, ExactlyNCharactersWhereCopiesJoin) {
+  struct Case {
+    const char* chars;
+    std::int32_t n;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // GBK "得": B5, then C3 B5 across every join, and so on.
+      {"\xB5\xC3", 1, "\xB5"},
+      {"\xB5\xC3", 2, "\xB5\xC3\xB5"},
+      {"\xB5\xC3", 4, "\xB5\xC3\xB5\xC3\xB5\xC3\xB5"},
+      // A four-byte character across the join: F0 | 9F 98 80.
+      {"\x9F\x98\x80\xF0", 4, "\x9F\x98\x80\xF0\x9F\x98\x80"},
+      // A truncated sequence that the next copy does not complete stays apart.
+      {"\xE4\xB8", 3, "\xE4\xB8\xE4"},
+      {"中\xE4", 3, "中\xE4中"},
+  };
+  for (const Case& c : cases) {
+    const String filled = fill_string(c.chars, c.n);
+    EXPECT_EQ(filled, c.expected) << c.chars << " " << c.n;
+    EXPECT_EQ(string_length_chars(filled), c.n) << c.chars << " " << c.n;
+  }
+  EXPECT_EQ(string_length_chars(fill_string("\xB5\xC3", 1001)), 1001);
+}
+
 TEST(TextTrim, SpacesOnly) {
   EXPECT_EQ(trim("  a b  "), "a b");
   EXPECT_EQ(trim_left("  a b  "), "a b  ");

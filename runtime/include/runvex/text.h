@@ -42,7 +42,9 @@ Long position_of(const String& s, const String& needle, Long start = 1);
 Long last_position_of(const String& s, const String& needle);
 
 // A string of exactly `n` characters made by repeating `chars`, the last copy cut by
-// characters; "" for n <= 0 or empty `chars`.
+// characters; "" for n <= 0 or empty `chars`. Where the last bytes of one copy and the
+// first of the next make one character (text that is not UTF-8), that character
+// counts once, and the result holds the first `n` characters of the repetition.
 String fill_string(const String& chars, Long n);
 
 // `n` spaces; "" for n <= 0.
