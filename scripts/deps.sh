@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev
   freetds-dev
   libssl-dev
+  libboost-dev
   fonts-noto-cjk
   python3
 )

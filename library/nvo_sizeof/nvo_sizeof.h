@@ -29,8 +29,8 @@ class nvo_sizeof : public runvex::Object {
   runvex::Long of_sizeof(runvex::String value);
   runvex::Long of_sizeof(runvex::Boolean value);
 
-  // The sum of the sizes of the values; a value of any other type (double, date,
-  // blob, record, object, ...) adds nothing and is not reported.
+  // The sum of the sizes of the values; a value of any other type (double, decimal,
+  // date, blob, record, object, ...) adds nothing and is not reported.
   runvex::Long of_sizeof_values(runvex::ValueArray values);
 
   // The size of the record's type; -1 after the "SizeOf error" box when a member's

@@ -88,7 +88,8 @@ TEST_F(NvoSizeofTest, ListOfValuesCountsSupportedTypesOnly) {
       {"unsigned", {Value(runvex::ULong(1)), Value(runvex::UInt(1))}, 6},
       {"nulls count by their type", {Value(Long()), Value(runvex::String())}, 8},
       {"no fixed size",
-       {Value(runvex::Double(1.5)), Value(runvex::NullableDate(runvex::Date{})),
+       {Value(runvex::Double(1.5)), Value(runvex::Decimal(runvex::DecimalNumber(3))),
+        Value(runvex::Decimal()), Value(runvex::NullableDate(runvex::Date{})),
         Value(runvex::NullableDateTime(runvex::DateTime{})),
         Value(runvex::Blob(std::vector<std::uint8_t>(64))), Value(Structure(point)),
         Value(static_cast<runvex::Object*>(object.get())), Value(ValueArray()), Value()},
@@ -146,6 +147,7 @@ TEST_F(NvoSizeofTest, UnsupportedMemberShowsOneBoxAndGivesMinusOne) {
   const Case cases[] = {
       {"boolean member", record("s_flag", {member(ValueType::Char), member(ValueType::Boolean)})},
       {"only member unsupported", record("s_real", {member(ValueType::Double)})},
+      {"decimal member", record("s_money", {member(ValueType::Long), member(ValueType::Decimal)})},
       {"the rest is not examined",
        record("s_two", {member(ValueType::Date), member(ValueType::Object)})},
       {"nested two levels down",
@@ -199,7 +201,8 @@ TEST_F(NvoSizeofTest, ThroughTheDynamicBoundary) {
   EXPECT_EQ(call("OF_SIZEOF", Value(runvex::String())), 4);
   EXPECT_EQ(call("of_sizeof", Value(runvex::Boolean(false))), 1);
   EXPECT_EQ(call("of_sizeof_values",
-                 Value(ValueArray({Value(Long(1)), Value("x"), Value(runvex::Double(2.0))}))),
+                 Value(ValueArray({Value(Long(1)), Value("x"), Value(runvex::Double(2.0)),
+                                   Value(runvex::Decimal(runvex::DecimalNumber(2)))}))),
             8);
   EXPECT_EQ(call("of_sizeof_struct", Value(Structure(record("s_x", {member(ValueType::Char, {20}),
                                                                     member(ValueType::Long)})))),

@@ -32,6 +32,8 @@ Value initial_scalar(ValueType type) {
       return Value(ULong(0));
     case ValueType::Double:
       return Value(Double(0.0));
+    case ValueType::Decimal:
+      return Value(Decimal(DecimalNumber()));
     case ValueType::Boolean:
       return Value(Boolean(false));
     case ValueType::Char:

@@ -22,6 +22,8 @@ const char* type_name(ValueType type) {
       return "ulong";
     case ValueType::Double:
       return "double";
+    case ValueType::Decimal:
+      return "decimal";
     case ValueType::Boolean:
       return "boolean";
     case ValueType::Char:
@@ -61,6 +63,7 @@ Value::Value(UInt v) : Value(ValueType::UInt, payload_of(v)) {}
 Value::Value(Long v) : Value(ValueType::Long, payload_of(v)) {}
 Value::Value(ULong v) : Value(ValueType::ULong, payload_of(v)) {}
 Value::Value(Double v) : Value(ValueType::Double, payload_of(v)) {}
+Value::Value(Decimal v) : Value(ValueType::Decimal, payload_of(v)) {}
 Value::Value(Boolean v) : Value(ValueType::Boolean, payload_of(v)) {}
 Value::Value(Char v) : Value(ValueType::Char, payload_of(v)) {}
 Value::Value(String v) : Value(ValueType::String, payload_of(v)) {}
@@ -89,7 +92,12 @@ namespace {
                       " is expected");
 }
 
-// Whole numbers and doubles convert among themselves as an assignment does.
+template <class V>
+constexpr bool is_whole_number_v =
+    std::is_integral_v<V> && !std::is_same_v<V, bool> && !std::is_same_v<V, char>;
+
+// Whole numbers, doubles and decimals convert to whole numbers and doubles as an
+// assignment does.
 template <class T>
 std::optional<T> numeric_as(const Value::Payload& payload, ValueType held, const char* wanted) {
   return std::visit(
@@ -103,8 +111,13 @@ std::optional<T> numeric_as(const Value::Payload& payload, ValueType held, const
           } else {
             return truncate_to<T>(v);
           }
-        } else if constexpr (std::is_integral_v<V> && !std::is_same_v<V, bool> &&
-                             !std::is_same_v<V, char>) {
+        } else if constexpr (std::is_same_v<V, DecimalNumber>) {
+          if constexpr (std::is_same_v<T, double>) {
+            return v.to_double();
+          } else {
+            return static_cast<T>(static_cast<std::make_unsigned_t<T>>(v.whole_part_modulo_2_32()));
+          }
+        } else if constexpr (is_whole_number_v<V>) {
           return static_cast<T>(v);  // modular for whole numbers since C++20
         } else {
           mismatch(held, wanted);
@@ -141,6 +154,23 @@ ULong Value::as<ULong>() const {
 template <>
 Double Value::as<Double>() const {
   return numeric_as<double>(payload_, type_, "double");
+}
+template <>
+Decimal Value::as<Decimal>() const {
+  return std::visit(
+      [&](const auto& v) -> Decimal {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, std::monostate>) {
+          return std::nullopt;
+        } else if constexpr (std::is_same_v<V, DecimalNumber>) {
+          return v;
+        } else if constexpr (is_whole_number_v<V>) {
+          return DecimalNumber(static_cast<std::int64_t>(v));
+        } else {
+          mismatch(type_, "decimal");
+        }
+      },
+      payload_);
 }
 template <>
 Boolean Value::as<Boolean>() const {

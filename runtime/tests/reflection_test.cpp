@@ -39,6 +39,7 @@ TEST(ReflectionTest, ClassNameOfNamesTheTypeHeld) {
       {Value(Long(1)), "long"},
       {Value(ULong(1)), "ulong"},
       {Value(Double(1.5)), "double"},
+      {Value(Decimal(DecimalNumber(7))), "decimal"},
       {Value(Boolean(true)), "boolean"},
       {Value(Char('a')), "char"},
       {Value("text"), "string"},

@@ -113,11 +113,13 @@ TEST(StructureTest, MembersStartAtTheirInitialValues) {
       "structure",
       "s_outer",
       {{"count", scalar_type(ValueType::Long), {}},
+       {"price", scalar_type(ValueType::Decimal), {}},
        {"name", scalar_type(ValueType::Char), {{1, 20}}},
        {"parts", inner, {{1, 3}}}},
       ValueType::Structure});
   Structure record(outer);
   EXPECT_EQ(record.member("count"), Value(Long(0)));
+  EXPECT_EQ(record.member("price"), Value(Decimal(DecimalNumber())));
   EXPECT_EQ(record.member("name").array().upper_bound(), 20);
   EXPECT_TRUE(record.member("name").array().is_bounded());
   EXPECT_EQ(record.member("parts").array().get(Long(3)).structure().member("flag"),

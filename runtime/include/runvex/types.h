@@ -23,6 +23,9 @@ using Char = std::optional<char>;
 using String = std::optional<std::string>;
 using Blob = std::optional<std::vector<std::uint8_t>>;
 
+class DecimalNumber;  // runvex/decimal.h, where a Decimal is made and converted
+using Decimal = std::optional<DecimalNumber>;
+
 // A calendar date (year 1..9999, month 1..12, day 1..31).
 struct Date {
   int year = 1900;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "runvex/array.h"
+#include "runvex/decimal.h"
 #include "runvex/types.h"
 
 namespace runvex {
@@ -29,6 +30,7 @@ enum class ValueType {
   Long,
   ULong,
   Double,
+  Decimal,
   Boolean,
   Char,
   String,
@@ -71,14 +73,15 @@ class Value {
  public:
   using Payload =
       std::variant<std::monostate, std::int16_t, std::uint16_t, std::int32_t, std::uint32_t, double,
-                   bool, char, std::string, std::vector<std::uint8_t>, Date, Time, DateTime,
-                   detail::Box<ValueArray>, detail::Box<Structure>, Object*>;
+                   DecimalNumber, bool, char, std::string, std::vector<std::uint8_t>, Date, Time,
+                   DateTime, detail::Box<ValueArray>, detail::Box<Structure>, Object*>;
   Value();
   Value(Integer v);
   Value(UInt v);
   Value(Long v);
   Value(ULong v);
   Value(Double v);
+  Value(Decimal v);
   Value(Boolean v);
   Value(Char v);
   Value(String v);
@@ -104,8 +107,10 @@ class Value {
   bool is_null() const { return std::holds_alternative<std::monostate>(payload_); }
 
   // The value as a script type. Whole numbers and doubles convert among themselves
-  // as an assignment does (truncation toward zero, wrapping); an empty value or a
-  // null of any type gives null; any other mismatch ends the routine with failure.
+  // as an assignment does (truncation toward zero, wrapping); a decimal converts to
+  // them the same way, and whole numbers convert to a decimal exactly. An empty value
+  // or a null of any type gives null; any other mismatch ends the routine with
+  // failure.
   template <class T>
   T as() const;
 
@@ -135,6 +140,8 @@ template <>
 ULong Value::as<ULong>() const;
 template <>
 Double Value::as<Double>() const;
+template <>
+Decimal Value::as<Decimal>() const;
 template <>
 Boolean Value::as<Boolean>() const;
 template <>
