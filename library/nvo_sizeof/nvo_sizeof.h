@@ -39,7 +39,9 @@ class nvo_sizeof : public runvex::Object {
 
   // The size of the members from entry 2 on (entry 1 of a member list stands for the
   // record itself). Nested records are sized recursively; a `boolean` member or any
-  // other type without a fixed size shows one "SizeOf error" box and gives -1.
+  // other type without a fixed size shows one "SizeOf error" box and gives -1. A
+  // null list gives 0; a null definition among the members is a null object
+  // reference (20502).
   runvex::Long of_sizeof_vars(const runvex::Array<runvex::MemberDefinition>& members);
 
   // One variable of each supported type, never assigned: the list routines reach each

@@ -10,8 +10,6 @@ namespace {
 template <class T>
 using SizeOf = runvex::Long (nvo_sizeof::*)(T);
 
-// of_sizeof_vars takes member definitions, which only C++ code obtains (from the
-// runtime's reflection); a dynamic caller sizes a record with of_sizeof_struct.
 runvex::ClassInfo nvo_sizeof_class() {
   return runvex::ClassBuilder<nvo_sizeof>("nvo_sizeof")
       .function("of_sizeof", SizeOf<runvex::Long>(&nvo_sizeof::of_sizeof))
@@ -23,6 +21,7 @@ runvex::ClassInfo nvo_sizeof_class() {
       .function("of_sizeof", SizeOf<runvex::Boolean>(&nvo_sizeof::of_sizeof))
       .function("of_sizeof_values", &nvo_sizeof::of_sizeof_values)
       .function("of_sizeof_struct", &nvo_sizeof::of_sizeof_struct)
+      .function("of_sizeof_vars", &nvo_sizeof::of_sizeof_vars)
       .build();
 }
 

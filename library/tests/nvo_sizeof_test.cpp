@@ -1,5 +1,6 @@
 // nvo_sizeof: sizes of scalars, lists of values and records, the one "SizeOf error"
-// box for an unsupported member, and the class through the dynamic boundary.
+// box for an unsupported member, and the class through the dynamic boundary, member
+// lists included.
 #include "nvo_sizeof/nvo_sizeof.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,81 @@ TEST_F(NvoSizeofTest, ThroughTheDynamicBoundary) {
   EXPECT_EQ(
       call("of_sizeof_struct", Value(Structure(record("s_flag", {member(ValueType::Boolean)})))),
       -1);
+  EXPECT_EQ(boxes(), 1u);
+  EXPECT_TRUE(runtime.destroy(object));
+}
+
+// A program gets a record's definitions from the runtime's reflection, holds them
+// boxed, and hands a member list to of_sizeof_vars by name.
+TEST_F(NvoSizeofTest, MemberListsTravelByName) {
+  runvex::Runtime runtime;
+  std::string error;
+  ASSERT_TRUE(runtime.load_library(MORVANE_LIBRARY, &error)) << error;
+  runvex::Object* object = runtime.create("nvo_sizeof");
+  ASSERT_NE(object, nullptr);
+
+  TypeDefinitionRef inner = record("s_inner", {member(ValueType::Char), member(ValueType::Long)});
+  TypeDefinitionRef money = record("s_money", {member(ValueType::Decimal)});
+  TypeDefinitionRef outer =
+      record("s_outer", {member(inner, {3}), member(ValueType::Integer), member(money)});
+  const Value held_definition(runvex::class_definition_of(Structure(outer)));
+  const runvex::Array<MemberDefinition> members =
+      runvex::member_list(held_definition.as<TypeDefinitionRef>());
+  // The program walks to the nested record as the library would.
+  const MemberDefinition& items = members.get(2);
+  ASSERT_EQ(runvex::type_name_of(runvex::member_type(items)), "structure");
+  ASSERT_EQ(runvex::dimension_upper_bound(runvex::member_dimensions(items).get(1)), 3);
+  const Value held_items(items);
+  const runvex::Array<MemberDefinition> items_members =
+      runvex::member_list(runvex::member_type(held_items.as<MemberDefinition>()));
+
+  // of_sizeof_vars without the outer record's decimal member, which it cannot size.
+  runvex::Array<MemberDefinition> sizable = members;
+  sizable.items().pop_back();
+
+  auto boxed = [](const runvex::Array<MemberDefinition>& list) {
+    return Value(runvex::boxed_array(list));
+  };
+  struct Case {
+    const char* what;
+    Value list;
+    std::int32_t expected;
+    std::size_t boxes;
+  };
+  const Case cases[] = {
+      {"nested record three times, then an integer", boxed(sizable), 3 * 5 + 2, 0},
+      {"the nested record's own list", boxed(items_members), 5, 0},
+      {"a null array", Value::null_of(ValueType::Array), 0, 0},
+      {"an empty array", Value(ValueArray()), 0, 0},
+      {"a decimal member", boxed(members), -1, 1},
+  };
+  for (const Case& c : cases) {
+    const std::size_t before = boxes();
+    std::vector<Value> arguments{c.list};
+    runvex::CallResult result = runtime.call(object, "of_sizeof_vars", arguments);
+    ASSERT_TRUE(result) << c.what << ": " << result.failure;
+    EXPECT_EQ(result.value, Value(Long(c.expected))) << c.what;
+    EXPECT_EQ(boxes(), before + c.boxes) << c.what;
+  }
+
+  // A null definition to size (20502, not handled here) and a list of something else
+  // fail the call and show nothing.
+  struct Failure {
+    Value list;
+    const char* failure;
+  };
+  const Failure failures[] = {
+      {Value(ValueArray({Value(members.get(1)), Value::null_of(ValueType::MemberDefinition)})),
+       "Null object reference"},
+      {Value(ValueArray({Value(Long(1)), Value(Long(2))})),
+       "Type mismatch: long where memberdefinition is expected"},
+  };
+  for (const Failure& f : failures) {
+    std::vector<Value> arguments{f.list};
+    runvex::CallResult result = runtime.call(object, "of_sizeof_vars", arguments);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.failure, f.failure);
+  }
   EXPECT_EQ(boxes(), 1u);
   EXPECT_TRUE(runtime.destroy(object));
 }

@@ -44,6 +44,10 @@ const char* type_name(ValueType type) {
       return "structure";
     case ValueType::Object:
       return "object";
+    case ValueType::TypeDefinition:
+      return "typedefinition";
+    case ValueType::MemberDefinition:
+      return "memberdefinition";
   }
   return "any";
 }
@@ -76,6 +80,10 @@ Value::Value(ValueArray v) : Value(ValueType::Array, detail::Box<ValueArray>(std
 Value::Value(Structure v) : Value(ValueType::Structure, detail::Box<Structure>(std::move(v))) {}
 Value::Value(Object* v)
     : Value(ValueType::Object, v ? Payload(v) : Payload(std::monostate{})) {}
+Value::Value(std::shared_ptr<const TypeDefinition> v)
+    : Value(ValueType::TypeDefinition, v ? Payload(std::move(v)) : Payload(std::monostate{})) {}
+Value::Value(MemberDefinition v)
+    : Value(ValueType::MemberDefinition, detail::Box<MemberDefinition>(std::move(v))) {}
 
 Value Value::null_of(ValueType type) { return Value(type, std::monostate{}); }
 
@@ -200,6 +208,17 @@ template <>
 NullableDateTime Value::as<NullableDateTime>() const {
   return exact_as<DateTime>(payload_, type_, "datetime");
 }
+template <>
+std::shared_ptr<const TypeDefinition> Value::as<std::shared_ptr<const TypeDefinition>>() const {
+  return exact_as<std::shared_ptr<const TypeDefinition>>(payload_, type_, "typedefinition")
+      .value_or(nullptr);
+}
+template <>
+MemberDefinition Value::as<MemberDefinition>() const {
+  if (is_null()) return MemberDefinition{};
+  if (auto* box = std::get_if<detail::Box<MemberDefinition>>(&payload_)) return **box;
+  mismatch(type_, "memberdefinition");
+}
 
 const ValueArray& Value::array() const {
   if (auto* box = std::get_if<detail::Box<ValueArray>>(&payload_)) return **box;
@@ -230,7 +249,8 @@ bool operator==(const Value& a, const Value& b) {
         using X = std::decay_t<decltype(x)>;
         const X& y = std::get<X>(b.payload_);
         if constexpr (std::is_same_v<X, detail::Box<ValueArray>> ||
-                      std::is_same_v<X, detail::Box<Structure>>) {
+                      std::is_same_v<X, detail::Box<Structure>> ||
+                      std::is_same_v<X, detail::Box<MemberDefinition>>) {
           return *x == *y;
         } else if constexpr (std::is_same_v<X, std::monostate>) {
           return true;

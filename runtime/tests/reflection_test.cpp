@@ -50,6 +50,8 @@ TEST(ReflectionTest, ClassNameOfNamesTheTypeHeld) {
       {Value(ValueArray()), "array"},
       {Value(Structure(point)), "structure"},
       {Value(static_cast<Object*>(&probe)), "nvo_probe"},
+      {Value(point), "typedefinition"},
+      {Value(point->members.front()), "memberdefinition"},
       // A typed null still has its type; nothing to name gives "".
       {Value(Long()), "long"},
       {Value(String()), "string"},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "runvex/reflection.h"
 #include "runvex/structure.h"
 
 namespace runvex {
@@ -43,6 +44,43 @@ TEST(ValueTest, ArraysCopyDeeply) {
   EXPECT_EQ(a.array().get(Long(1)), Value(Long(1)));
   EXPECT_EQ(b.array().get(Long(1)), Value(Long(9)));
   EXPECT_NE(a, b);
+}
+
+// A program holds the definitions that reflection hands out and passes them on boxed.
+TEST(ValueTest, DefinitionsBoxAndComeBack) {
+  auto point = std::make_shared<const TypeDefinition>(
+      TypeDefinition{"structure",
+                     "s_point",
+                     {{"x", scalar_type(ValueType::Long), {{1, 3}}}},
+                     ValueType::Structure});
+  const MemberDefinition x = point->members.front();
+
+  const Value boxed_type(point);
+  EXPECT_EQ(boxed_type.type(), ValueType::TypeDefinition);
+  EXPECT_EQ(boxed_type.as<TypeDefinitionRef>(), point);
+  const Value boxed_member(x);
+  EXPECT_EQ(boxed_member.type(), ValueType::MemberDefinition);
+  EXPECT_EQ(boxed_member.as<MemberDefinition>(), x);
+  EXPECT_EQ(boxed_member, Value(x));
+  EXPECT_NE(boxed_member, Value(MemberDefinition{"y", x.type, x.dimensions}));
+
+  Array<MemberDefinition> list = member_list(point);
+  const Value boxed_list(boxed_array(list));
+  Array<MemberDefinition> back = typed_array<MemberDefinition>(boxed_list.array());
+  EXPECT_EQ(back.items(), list.items());
+  EXPECT_EQ(back.is_bounded(), list.is_bounded());
+
+  // Null is a typed null, not empty, and arrives as a definition without a type.
+  const Value null_type(TypeDefinitionRef{});
+  EXPECT_TRUE(null_type.is_null());
+  EXPECT_EQ(null_type, Value::null_of(ValueType::TypeDefinition));
+  EXPECT_EQ(null_type.as<TypeDefinitionRef>(), nullptr);
+  EXPECT_EQ(Value::null_of(ValueType::MemberDefinition).as<MemberDefinition>().type, nullptr);
+  EXPECT_EQ(Value().as<MemberDefinition>().type, nullptr);
+
+  EXPECT_THROW(Value(Long(1)).as<MemberDefinition>(), RoutineFailed);
+  EXPECT_THROW(boxed_member.as<TypeDefinitionRef>(), RoutineFailed);
+  EXPECT_THROW(boxed_type.as<Long>(), RoutineFailed);
 }
 
 class ArrayTest : public ::testing::Test {

@@ -4,7 +4,9 @@
 // Definitions are shared: whatever these operations hand out stays valid for as long
 // as the caller holds it, whatever becomes of the record it came from. A null
 // definition is a null object reference (20502); when the runtime handles that error,
-// the operation gives null or an empty array and the routine goes on.
+// the operation gives null or an empty array and the routine goes on. Type and member
+// definitions box in a Value (an array of member definitions as `boxed_array`), so a
+// program can hold them and pass them to a routine it calls by name.
 #pragma once
 
 #include <memory>
@@ -19,8 +21,9 @@ namespace runvex {
 using TypeDefinitionRef = std::shared_ptr<const TypeDefinition>;
 
 // The name of the type of the value held: "integer", "uint", "long", "ulong",
-// "double", "boolean", "char", "string", "blob", "date", "time", "datetime", "array",
-// "structure" for every record, and an object's own class name for an object. A typed
+// "double", "decimal", "boolean", "char", "string", "blob", "date", "time",
+// "datetime", "array", "structure" for every record, "typedefinition" and
+// "memberdefinition", and an object's own class name for an object. A typed
 // null still names its type. "" when there is nothing to name: no value at all, or a
 // null object reference.
 String class_name_of(const Value& value);

@@ -20,6 +20,7 @@ struct TypeDefinition;
 struct DimensionDefinition {
   std::int32_t lower = 1;
   std::int32_t upper = 0;
+  friend bool operator==(const DimensionDefinition&, const DimensionDefinition&) = default;
 };
 
 struct MemberDefinition {
@@ -27,6 +28,8 @@ struct MemberDefinition {
   std::shared_ptr<const TypeDefinition> type;
   // Empty for a member that is not an array.
   std::vector<DimensionDefinition> dimensions;
+  // Types compare by identity: definitions are shared.
+  friend bool operator==(const MemberDefinition&, const MemberDefinition&) = default;
 };
 
 struct TypeDefinition {

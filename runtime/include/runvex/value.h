@@ -4,7 +4,9 @@
 // A Value is a type tag plus a payload. An empty Value (default-constructed) means
 // "no value at all" and is not the same as a typed null: Value(Long{}) is a null
 // `long`. Inside C++, code uses the typed aliases of types.h; the box exists only
-// where the type is known at run time.
+// where the type is known at run time. Type and member definitions (structure.h,
+// reflection.h) box too, so that a program can hand them to a routine it calls by
+// name.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,8 @@ namespace runvex {
 class Object;
 class Structure;
 class Value;
+struct MemberDefinition;
+struct TypeDefinition;
 
 enum class ValueType {
   Empty,  // no value; also "any type" where a parameter accepts every type
@@ -41,6 +45,8 @@ enum class ValueType {
   Array,
   Structure,
   Object,
+  TypeDefinition,
+  MemberDefinition,
 };
 
 // The script's name of a type: "integer", "ulong", "string", "structure", ...
@@ -74,7 +80,8 @@ class Value {
   using Payload =
       std::variant<std::monostate, std::int16_t, std::uint16_t, std::int32_t, std::uint32_t, double,
                    DecimalNumber, bool, char, std::string, std::vector<std::uint8_t>, Date, Time,
-                   DateTime, detail::Box<ValueArray>, detail::Box<Structure>, Object*>;
+                   DateTime, detail::Box<ValueArray>, detail::Box<Structure>, Object*,
+                   std::shared_ptr<const TypeDefinition>, detail::Box<MemberDefinition>>;
   Value();
   Value(Integer v);
   Value(UInt v);
@@ -93,6 +100,9 @@ class Value {
   Value(ValueArray v);
   Value(Structure v);
   Value(Object* v);
+  // A null pointer is a null type definition.
+  Value(std::shared_ptr<const TypeDefinition> v);
+  Value(MemberDefinition v);
   // A null of the given type.
   static Value null_of(ValueType type);
 
@@ -110,7 +120,8 @@ class Value {
   // as an assignment does (truncation toward zero, wrapping); a decimal converts to
   // them the same way, and whole numbers convert to a decimal exactly. An empty value
   // or a null of any type gives null; any other mismatch ends the routine with
-  // failure.
+  // failure. A null type definition is a null pointer, and a null member definition
+  // one without a type: the reflection operations raise 20502 when they use either.
   template <class T>
   T as() const;
 
@@ -156,6 +167,10 @@ template <>
 NullableTime Value::as<NullableTime>() const;
 template <>
 NullableDateTime Value::as<NullableDateTime>() const;
+template <>
+std::shared_ptr<const TypeDefinition> Value::as<std::shared_ptr<const TypeDefinition>>() const;
+template <>
+MemberDefinition Value::as<MemberDefinition>() const;
 
 // Conversions between a boxed array and a typed one, element by element.
 template <class T>
