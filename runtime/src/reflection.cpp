@@ -15,8 +15,9 @@ String class_name_of(const Value& value) {
     case ValueType::Empty:
       return std::string();
     case ValueType::Object: {
+      // A destroyed object is named as a null reference is: not read through.
       Object* object = value.object();
-      return object ? std::string(object->class_name()) : std::string();
+      return is_live(object) ? std::string(object->class_name()) : std::string();
     }
     default:
       return std::string(type_name(value.type()));

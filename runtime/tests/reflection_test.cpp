@@ -63,6 +63,13 @@ TEST(ReflectionTest, ClassNameOfNamesTheTypeHeld) {
   }
 }
 
+TEST(ReflectionTest, ClassNameOfADestroyedObjectIsEmpty) {
+  auto owner = std::make_unique<nvo_probe>();
+  const Value gone(static_cast<Object*>(owner.get()));
+  owner.reset();
+  EXPECT_EQ(class_name_of(gone), String(""));
+}
+
 TEST(ReflectionTest, MemberListLeadsWithAnEntryForTheTypeItself) {
   TypeDefinitionRef inner = record_type("s_inner", {member("c", scalar_type(ValueType::Char))});
   TypeDefinitionRef outer =
