@@ -10,6 +10,8 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 scripts/deps.sh
-cmake -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_BENCH=OFF >/dev/null
+# No -Werror here: a user's newer compiler may warn where ours does not
+# (scripts/test.sh keeps it).
+cmake -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_WERROR=OFF -DTARVIK_BENCH=OFF >/dev/null
 cmake --build build/run -j"$(nproc)" --target tarvik_v720
 exec build/run/bin/tarvik_v720 "$@"
