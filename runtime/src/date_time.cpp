@@ -1,34 +1,21 @@
 // The script's date and time functions: text parsing, parts and day of the week.
 #include "runvex/date_time.h"
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "runvex/calendar.h"
 
 namespace runvex {
 
 namespace {
 
-bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int days_in_month(int year, int month) {
-  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && is_leap_year(year) ? 29 : kDays[month - 1];
-}
-
-bool is_valid(const Date& d) {
-  return d.year >= 1 && d.year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&
-         d.day <= days_in_month(d.year, d.month);
-}
-
-// Days since 1970-01-01 of a valid date (proleptic Gregorian).
-long days_from_civil(const Date& d) {
-  const long y = d.month <= 2 ? d.year - 1 : d.year;
-  const long era = y / 400;  // y >= 0 for valid dates
-  const long year_of_era = y - era * 400;
-  const long month_from_march = d.month > 2 ? d.month - 3 : d.month + 9;
-  const long day_of_year = (153 * month_from_march + 2) / 5 + d.day - 1;
-  const long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
+// The date on the calendar, or nothing: the script's years run from 1 to 9999.
+std::optional<std::chrono::year_month_day> calendar_date_of(const Date& d) {
+  if (d.year < 1 || d.year > 9999) return std::nullopt;
+  return calendar_date(d.year, d.month, d.day);
 }
 
 // Reads the text field by field; every read fails without moving on bad input.
@@ -100,7 +87,7 @@ NullableDate to_date(const String& text) {
   if (!in.number(1, 4, d.year)) return std::nullopt;
   const char separator = in.either('-', '/');
   if (separator == '\0' || !in.number(1, 2, d.month) || !in.literal(separator) ||
-      !in.number(1, 2, d.day) || !in.at_end() || !is_valid(d)) {
+      !in.number(1, 2, d.day) || !in.at_end() || !calendar_date_of(d)) {
     return std::nullopt;
   }
   return d;
@@ -156,10 +143,11 @@ Integer day_of_month(const NullableDate& date) {
 }
 
 Integer day_of_week(const NullableDate& date) {
-  if (!date || !is_valid(*date)) return std::nullopt;
-  // 1970-01-01 was a Thursday, day 5 when Sunday is 1; days before it are negative.
-  const long weekday = ((days_from_civil(*date) + 4) % 7 + 7) % 7;  // 0 = Sunday
-  return static_cast<std::int16_t>(weekday + 1);
+  if (!date) return std::nullopt;
+  const std::optional<std::chrono::year_month_day> day = calendar_date_of(*date);
+  if (!day) return std::nullopt;
+  const std::chrono::weekday weekday{std::chrono::sys_days{*day}};
+  return static_cast<std::int16_t>(weekday.c_encoding() + 1);  // C counts Sunday as 0
 }
 
 Integer hour_of(const NullableTime& time) {

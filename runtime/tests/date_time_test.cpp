@@ -96,8 +96,13 @@ TEST(DateParts, DayOfWeekOfKnownDates) {
     EXPECT_EQ(day_of_week(c.date), c.weekday)
         << c.date.year << "-" << c.date.month << "-" << c.date.day;
   }
-  EXPECT_EQ(day_of_week(Date{2023, 2, 29}), std::nullopt);  // not on the calendar
-  EXPECT_EQ(day_of_week(Date{0, 1, 1}), std::nullopt);
+  // Not on the calendar; a month or day beyond a byte must not wrap onto a real date.
+  const Date not_on_the_calendar[] = {
+      {2023, 2, 29}, {0, 1, 1}, {10000, 1, 1}, {2023, 257, 1}, {2023, 1, 257}, {2023, 1, -255},
+  };
+  for (const Date& date : not_on_the_calendar) {
+    EXPECT_EQ(day_of_week(date), std::nullopt) << date.year << "-" << date.month << "-" << date.day;
+  }
 }
 
 TEST(DateParts, GettersAndDateTimeRoundTrip) {
