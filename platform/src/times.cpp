@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "file_status.h"
 #include "handles.h"
 #include "last_error.h"
+#include "runvex/calendar.h"
 #include "system_calls.h"
 #include "winapi/kernel32.h"
 
@@ -26,46 +28,13 @@ namespace {
 constexpr std::int64_t ticks_per_second = 10'000'000;
 constexpr std::int64_t ticks_per_millisecond = 10'000;
 constexpr std::int64_t seconds_per_day = 86'400;
-constexpr std::int64_t seconds_1601_to_1970 = 11'644'473'600;
-constexpr std::int64_t days_1601_to_1970 = 134'774;
+// FILETIME counts from 1601-01-01 UTC, POSIX time from 1970-01-01.
+constexpr std::chrono::sys_days file_time_epoch =
+    std::chrono::year{1601} / std::chrono::January / 1;
+constexpr std::int64_t seconds_1601_to_1970 =
+    std::chrono::seconds{std::chrono::sys_days{} - file_time_epoch}.count();
 // FILETIMEs must stay below 2^63, as on Windows.
 constexpr std::uint64_t largest_file_time = std::numeric_limits<std::int64_t>::max();
-
-struct CivilDate {
-  std::int64_t year;
-  unsigned month;
-  unsigned day;
-};
-
-// Days from 1970-01-01 to a proleptic Gregorian date, and back.
-std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
-  year -= month <= 2 ? 1 : 0;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const auto year_of_era = static_cast<unsigned>(year - era * 400);
-  const unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146'097 + static_cast<std::int64_t>(day_of_era) - 719'468;
-}
-
-CivilDate civil_from_days(std::int64_t days) {
-  days += 719'468;
-  const std::int64_t era = (days >= 0 ? days : days - 146'096) / 146'097;
-  const auto day_of_era = static_cast<unsigned>(days - era * 146'097);
-  const unsigned year_of_era =
-      (day_of_era - day_of_era / 1460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
-  const unsigned day_of_year =
-      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const unsigned shifted_month = (5 * day_of_year + 2) / 153;
-  const unsigned day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
-  const unsigned month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
-  return {static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
-unsigned days_in_month(unsigned year, unsigned month) {
-  static constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : days[month - 1];
-}
 
 // The UTC offset in seconds that the TZ database gives at a POSIX instant.
 bool utc_offset_at(std::int64_t seconds, std::int64_t& offset) {
@@ -202,13 +171,14 @@ bool FileTimeToSystemTime(const s_filetime& file_time, s_systemtime& system_time
   if (value > largest_file_time) return detail::fail(ERROR_INVALID_PARAMETER);
   const std::uint64_t milliseconds = value / ticks_per_millisecond;
   const std::uint64_t seconds = milliseconds / 1000;
-  const auto days = static_cast<std::int64_t>(seconds / seconds_per_day);
   const std::uint64_t second_of_day = seconds % seconds_per_day;
-  const CivilDate date = civil_from_days(days - days_1601_to_1970);
-  system_time.year = static_cast<std::uint16_t>(date.year);
-  system_time.month = static_cast<std::uint16_t>(date.month);
-  system_time.day_of_week = static_cast<std::uint16_t>((days + 1) % 7);  // 1601-01-01: Monday
-  system_time.day = static_cast<std::uint16_t>(date.day);
+  const std::chrono::sys_days day =
+      file_time_epoch + std::chrono::days{static_cast<std::int64_t>(seconds / seconds_per_day)};
+  const std::chrono::year_month_day date{day};
+  system_time.year = static_cast<std::uint16_t>(static_cast<int>(date.year()));
+  system_time.month = static_cast<std::uint16_t>(static_cast<unsigned>(date.month()));
+  system_time.day_of_week = static_cast<std::uint16_t>(std::chrono::weekday{day}.c_encoding());
+  system_time.day = static_cast<std::uint16_t>(static_cast<unsigned>(date.day()));
   system_time.hour = static_cast<std::uint16_t>(second_of_day / 3600);
   system_time.minute = static_cast<std::uint16_t>(second_of_day / 60 % 60);
   system_time.second = static_cast<std::uint16_t>(second_of_day % 60);
@@ -218,12 +188,13 @@ bool FileTimeToSystemTime(const s_filetime& file_time, s_systemtime& system_time
 
 bool SystemTimeToFileTime(const s_systemtime& system_time, s_filetime& file_time) {
   const s_systemtime& t = system_time;
-  if (t.year < 1601 || t.year > 30827 || t.month < 1 || t.month > 12 || t.day < 1 ||
-      t.day > days_in_month(t.year, t.month) || t.hour > 23 || t.minute > 59 || t.second > 59 ||
+  const std::optional<std::chrono::year_month_day> date =
+      runvex::calendar_date(t.year, t.month, t.day);
+  if (t.year < 1601 || t.year > 30827 || !date || t.hour > 23 || t.minute > 59 || t.second > 59 ||
       t.milliseconds > 999) {
     return detail::fail(ERROR_INVALID_PARAMETER);
   }
-  const std::int64_t days = days_from_civil(t.year, t.month, t.day) + days_1601_to_1970;
+  const std::int64_t days = (std::chrono::sys_days{*date} - file_time_epoch).count();
   const std::int64_t seconds = days * seconds_per_day + t.hour * 3600 + t.minute * 60 + t.second;
   const auto milliseconds = static_cast<std::uint64_t>(seconds * 1000 + t.milliseconds);
   file_time = detail::file_time_of(milliseconds * ticks_per_millisecond);

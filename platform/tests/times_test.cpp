@@ -95,6 +95,7 @@ TEST(CalendarLimitsTest, InvalidSystemTimesAreRefused) {
       system_time(2001, 13, 1),          system_time(2001, 0, 1),
       system_time(2001, 2, 29),          system_time(2100, 2, 29),
       system_time(2001, 4, 31),          system_time(2001, 1, 0),
+      system_time(2001, 257, 1),         system_time(2001, 1, 257),  // no wrap onto January 1
       system_time(2001, 1, 1, 24),       system_time(2001, 1, 1, 0, 60),
       system_time(2001, 1, 1, 0, 0, 60), system_time(2001, 1, 1, 0, 0, 0, 1000)};
   for (const s_systemtime& time : invalid) {
