@@ -66,6 +66,7 @@ void WindowLifecycle::centre(Window& window, Ui& ui) {
   int screen_height = ui.pixels_to_units(environment.screen_height, Direction::vertical);
   window.set_x((screen_width - window.width()) / 2);
   window.set_y((screen_height - window.height()) / 2);
+  window.placed_ = false;  // the runtime's placing, not a script's
 }
 
 void WindowLifecycle::open(std::unique_ptr<Window> window,
@@ -91,6 +92,9 @@ void WindowLifecycle::open(std::unique_ptr<Window> window,
   if (w.center()) centre(w, *ui);
   w.open_ = true;
   fire_reported(w, &Window::open, "open");
+  // Centred at the size it appears with: `open` may have resized it. A window that
+  // `open` placed itself stays where it was put.
+  if (w.center() && !w.placed_ && !w.closing_) centre(w, *ui);
   bool shown = true;
   if (!w.closing_) {  // `open` may already have closed it
     w.running_ = true;

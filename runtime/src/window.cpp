@@ -71,8 +71,15 @@ void Window::assign(T& member, T value, WindowProperty property) {
 }
 
 void Window::set_title(String title) { assign(title_, std::move(title), WindowProperty::title); }
-void Window::set_x(int x) { assign(x_, x, WindowProperty::x); }
-void Window::set_y(int y) { assign(y_, y, WindowProperty::y); }
+// Setting a coordinate places the window, even at the value it has.
+void Window::set_x(int x) {
+  placed_ = true;
+  assign(x_, x, WindowProperty::x);
+}
+void Window::set_y(int y) {
+  placed_ = true;
+  assign(y_, y, WindowProperty::y);
+}
 void Window::set_width(int width) { assign(width_, width, WindowProperty::width); }
 void Window::set_height(int height) { assign(height_, height, WindowProperty::height); }
 void Window::set_geometry(int x, int y, int width, int height) {

@@ -320,17 +320,51 @@ TEST_F(OpenWindowTest, ClosedDuringOpenItNeverRunsModally) {
   EXPECT_EQ(log, (Log{"create", "open", "closequery", "destroy", "destructor cb_ok", "deleted"}));
 }
 
-TEST_F(OpenWindowTest, CentredWindowIsPlacedFromTheScreenInUnits) {
-  ui.set_environment({1024, 768});
-  int x = -1, y = -1;
-  ui.add_window_script([&](Window& w) {
-    x = w.x();
-    y = w.y();
-  });
-  open([](TestWindow& w) { w.set_center(true); });
+TEST_F(OpenWindowTest, CentredAtTheSizeItAppearsWithUnlessOpenPlacedIt) {
   // 1024 px = 4608 units across, 768 px = 3072 units down; the window 1829 × 832.
-  EXPECT_EQ(x, (4608 - 1829) / 2);
-  EXPECT_EQ(y, (3072 - 832) / 2);
+  constexpr int kCentreX = (4608 - 1829) / 2;
+  constexpr int kCentreY = (3072 - 832) / 2;
+  struct Case {
+    const char* what;
+    std::function<void(TestWindow&)> on_open;
+    int x;
+    int y;
+  };
+  const Case cases[] = {
+      {"as designed", nullptr, kCentreX, kCentreY},
+      {"narrowed by open", [](TestWindow& w) { w.set_width(1000); }, (4608 - 1000) / 2, kCentreY},
+      {"resized by open", [](TestWindow& w) { w.set_height(432); }, kCentreX, (3072 - 432) / 2},
+      {"placed by open", [](TestWindow& w) { w.set_y(7); }, kCentreX, 7},
+      // Placed where the runtime had put it, then narrowed: it stays.
+      {"placed, then narrowed",
+       [](TestWindow& w) {
+         w.set_x(w.x());
+         w.set_width(1000);
+       },
+       kCentreX, kCentreY},
+  };
+  ui.set_environment({1024, 768});
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    int x = -1, y = -1;
+    ui.add_window_script([&](Window& w) {
+      x = w.x();
+      y = w.y();
+    });
+    open([&](TestWindow& w) {
+      w.set_center(true);
+      w.on_open = test.on_open;
+    });
+    EXPECT_EQ(x, test.x);
+    EXPECT_EQ(y, test.y);
+  }
+}
+
+TEST_F(OpenWindowTest, AWindowNotCentredStaysWhereItsScriptsPutIt) {
+  int x = -1;
+  ui.add_window_script([&](Window& w) { x = w.x(); });
+  open([](TestWindow& w) { w.on_open = [](TestWindow& self) { self.set_width(1000); }; });
+  EXPECT_EQ(x, 0);
 }
 
 TEST_F(OpenWindowTest, NestedWindowsTakeTheNextScript) {

@@ -102,7 +102,8 @@ class ScopedUi {
 };
 
 // Core of `open_window`: takes a constructed window, fires `create` (its
-// controls), centres it when `center` is set, fires `open`, runs it modally and,
+// controls), centres it when `center` is set, fires `open`, centres it again at
+// the size `open` left it unless `open` set its `x` or `y`, runs it modally and,
 // once it has closed, fires `destroy` and frees it. `bind` is told the window
 // while it lives and null after. A window that cannot be opened (no frontend,
 // `create` failed, the frontend refused) ends the calling routine with failure

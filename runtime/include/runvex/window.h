@@ -116,6 +116,7 @@ class Window : public Object {
   bool open_ = false;
   bool closing_ = false;  // a close was granted; the modal run is ending
   bool running_ = false;  // the frontend's modal run has started
+  bool placed_ = false;   // a script set x or y since the runtime last placed it
 
   String title_ = std::string("Untitled");
   int x_ = 0;
