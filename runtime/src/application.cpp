@@ -46,13 +46,14 @@ Long object_handle(const Object* object) {
   return 0;
 }
 
-int run_application(Application& application, int argc, char** argv, Ui& ui) {
+int run_application(Application& application, int argc, char** argv, Ui& ui, StartValues start) {
   std::string commandline;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandline += ' ';
     commandline += argv[i];
   }
   ScopedUi scoped_ui(ui);
+  if (start.icon_group > 0) ui.set_application_icon(std::to_string(start.icon_group));
   Application* previous = set_current_application(&application);
   bool ok = fire_application_event(
       application, [&] { application.create(); }, "create");

@@ -66,6 +66,22 @@ TEST(ApplicationTest, AFailedEventEndsOnlyItselfAndTheExitCodeSaysSo) {
   EXPECT_EQ(app.log, (std::vector<std::string>{"create", "open ", "destroy"}));
 }
 
+TEST(ApplicationTest, TheEntrysIconGroupBecomesTheApplicationsIcon) {
+  char name[] = "tarvik_v720";
+  char* argv[] = {name};
+  struct Case {
+    StartValues start;
+    std::string icon;
+  };
+  const Case cases[] = {{{1000, 1}, "1000"}, {{}, ""}};
+  for (const Case& test : cases) {
+    TestApplication app;
+    ScriptedUi ui;
+    EXPECT_EQ(run_application(app, 1, argv, ui, test.start), 0);
+    EXPECT_EQ(ui.application_icon(), test.icon);
+  }
+}
+
 TEST(ApplicationTest, HandleIsTheProcessIdUnlessATestSetsIt) {
   TestApplication app;
   Long handle = object_handle(&app);

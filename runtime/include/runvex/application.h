@@ -46,10 +46,21 @@ Application* set_current_application(Application* application);
 // object raises 20502 and, when that is handled, gives null.
 Long object_handle(const Object* object);
 
+// What a program's entry hands the application start after its own arguments.
+struct StartValues {
+  // The program's icon group: the application's icon, and so the icon of every
+  // window without one of its own. 0: none.
+  int icon_group = 0;
+  // Taken for the entry's sake and not read: every program passes 1.
+  int reserved = 1;
+};
+
 // The application start: makes `application` the running one with `ui` as the
-// frontend, fires `create`, then `open` with the command line (the arguments after
-// the program's name, joined by blanks), then `destroy`. Returns the process's
-// exit code: 0, or 1 when one of the events ended with failure.
-int run_application(Application& application, int argc, char** argv, Ui& ui);
+// frontend and `start`'s icon as the application's icon, fires `create`, then
+// `open` with the command line (the arguments after the program's name, joined by
+// blanks), then `destroy`. Returns the process's exit code: 0, or 1 when one of
+// the events ended with failure.
+int run_application(Application& application, int argc, char** argv, Ui& ui,
+                    StartValues start = {});
 
 }  // namespace runvex

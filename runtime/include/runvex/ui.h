@@ -83,6 +83,9 @@ class Ui : public ModelObserver {
   virtual int pixels_to_units(int pixels, Direction direction) {
     return units_from_pixels(pixels, direction);
   }
+  // The application's icon, named as `Window::icon` names one; the icon of every
+  // window without one of its own.
+  virtual void set_application_icon(const std::string& icon) { (void)icon; }
 };
 
 // Installs the frontend that the operations below use; returns the one it

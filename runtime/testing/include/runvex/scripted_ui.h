@@ -72,6 +72,8 @@ class ScriptedUi : public Ui {
   int refused_closes() const { return refused_closes_; }
   const std::vector<std::string>& folder_dialog_titles() const { return folder_titles_; }
   const std::vector<std::string>& file_open_dialog_titles() const { return file_titles_; }
+  // The application's icon as the application start named it; "" when none.
+  const std::string& application_icon() const { return application_icon_; }
 
   // Ui
   bool run_modal(Window& window) override;
@@ -83,6 +85,7 @@ class ScriptedUi : public Ui {
   void set_mouse_pointer(MousePointer pointer) override;
   void set_focus(Control& control) override;
   int get_environment(Environment& environment) override;
+  void set_application_icon(const std::string& icon) override { application_icon_ = icon; }
 
  private:
   struct FileAnswer {
@@ -109,6 +112,7 @@ class ScriptedUi : public Ui {
   int refused_closes_ = 0;
   std::vector<std::string> folder_titles_;
   std::vector<std::string> file_titles_;
+  std::string application_icon_;
 };
 
 }  // namespace runvex
