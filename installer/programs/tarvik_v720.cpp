@@ -5,5 +5,5 @@
 
 int main(int argc, char** argv) {
   tarvik::tarvik_pos application(tarvik::release_720);
-  return runvex::run_qt_application(application, argc, argv);
+  return runvex::run_qt_application(application, argc, argv, tarvik::kStartValues);
 }

@@ -17,6 +17,11 @@ namespace tarvik {
 
 class w_main;
 
+// What the programs' entries hand the runtime's application start after their
+// arguments: the program's icon group 1000 (the application's icon and w_main's)
+// and the value 1.
+inline constexpr runvex::StartValues kStartValues{.icon_group = 1000, .reserved = 1};
+
 class tarvik_pos : public runvex::Application {
  public:
   // The application of `release`; its main window calls the operating system

@@ -55,7 +55,7 @@ bool grab(const tarvik::Release& release, const std::filesystem::path& file) {
   });
   char program[] = "grab_main_window";
   char* argv[] = {program, nullptr};
-  runvex::run_application(application, 1, argv, ui);
+  runvex::run_application(application, 1, argv, ui, tarvik::kStartValues);
   return saved;
 }
 

@@ -2,6 +2,7 @@
 // builds widgets from it, mirrors its changes and writes user edits back.
 #include "runvex/qt_ui.h"
 
+#include <qdrawutil.h>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
@@ -12,9 +13,12 @@
 #include <QFont>
 #include <QFrame>
 #include <QGroupBox>
+#include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -24,6 +28,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -49,7 +54,18 @@ std::string from_display(QString shown) {
   return shown.toStdString();
 }
 
-// A modal window: closing it from the title bar or with Escape asks the model.
+// Qt fills an empty window title with the program's name; a blank one stays blank.
+QString window_system_title(const QString& title) {
+  return title.isEmpty() ? QStringLiteral(" ") : title;
+}
+
+// A window with a close command of its own closes only through it or a script.
+bool has_close_command(const Window& window) {
+  return window.border() && window.title_bar() && window.control_menu();
+}
+
+// A modal window: closing it from the title bar asks the model, and so does
+// Escape in a window without a close command (the user's only other way out).
 class ModalDialog : public QDialog {
  public:
   ModalDialog(Window& window, QWidget* parent) : QDialog(parent), window_(window) {}
@@ -67,10 +83,75 @@ class ModalDialog : public QDialog {
     }
   }
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->matches(QKeySequence::Cancel) && has_close_command(window_)) {
+      event->accept();
+      return;
+    }
+    QDialog::keyPressEvent(event);
+  }
+
  private:
   Window& window_;
   bool granted_ = false;
 };
+
+// A command button is never a default button, so Enter in a field presses
+// nothing; Enter or Space presses the button that has the focus.
+class CommandPushButton : public QPushButton {
+ public:
+  explicit CommandPushButton(QWidget* parent) : QPushButton(parent) { setAutoDefault(false); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      event->accept();
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
+// A group box as a plain etched frame on its own background colour. The style's
+// group box lays a darker panel over it, which sets the controls inside apart from
+// the box that should share their colour.
+class PlainGroupBox : public QGroupBox {
+ public:
+  explicit PlainGroupBox(QWidget* parent) : QGroupBox(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QFontMetrics metrics(font());
+    const QString text = title();
+    const int top = text.isEmpty() ? 0 : metrics.height() / 2;
+    qDrawShadeRect(&painter, rect().adjusted(0, top, 0, 0), palette(), true, 1, 0);
+    if (text.isEmpty()) return;
+    const QRect label(metrics.averageCharWidth(), 0, metrics.horizontalAdvance(text) + 4,
+                      metrics.height());
+    painter.fillRect(label, palette().color(backgroundRole()));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(label, Qt::AlignCenter, text);
+  }
+};
+
+// An icon by its name on a window: a number N is the program's icon group N, the
+// resource ":/icons/N.png"; anything else (a stock icon such as "AppIcon!", none,
+// or a group the program lacks) is the application's icon.
+QIcon icon_named(const std::string& name) {
+  const bool group = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c));
+  });
+  if (group) {
+    const QString resource = QStringLiteral(":/icons/%1.png").arg(QString::fromStdString(name));
+    if (QFileInfo::exists(resource)) return QIcon(resource);
+  }
+  return QApplication::windowIcon();
+}
 
 QColor resolve(const Colour& colour) {
   if (!colour.system) return QColor(colour.red, colour.green, colour.blue);
@@ -165,6 +246,9 @@ struct QtUi::Impl {
     ModalDialog* dialog = nullptr;
     QButtonGroup* radio_group = nullptr;
     std::unordered_map<const Control*, QWidget*> widgets;
+    std::vector<QWidget*> tab_chain;  // the widgets in tab order
+    // Widgets that lie wholly outside the window, with the focus policy each had.
+    std::unordered_map<QWidget*, Qt::FocusPolicy> out_of_sight;
   };
 
   std::vector<std::unique_ptr<Binding>> open;  // innermost last
@@ -190,7 +274,7 @@ struct QtUi::Impl {
     Control* model = &control;
     switch (control.kind()) {
       case ControlKind::commandbutton: {
-        auto* button = new QPushButton(parent);
+        auto* button = new CommandPushButton(parent);
         QObject::connect(button, &QPushButton::clicked, button, [model] { fire_clicked(*model); });
         return button;
       }
@@ -209,6 +293,7 @@ struct QtUi::Impl {
       }
       case ControlKind::multilineedit: {
         auto* edit = new QPlainTextEdit(parent);
+        edit->setTabChangesFocus(true);  // Tab moves on; it is never typed into the text
         QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, model, edit] {
           if (!syncing) model->set_text(from_display(edit->toPlainText()));
         });
@@ -225,7 +310,7 @@ struct QtUi::Impl {
         return radio;
       }
       case ControlKind::groupbox:
-        return new QGroupBox(parent);
+        return new PlainGroupBox(parent);
     }
     return new QWidget(parent);
   }
@@ -258,10 +343,13 @@ struct QtUi::Impl {
       }
     }
     if (control.background_colour()) {
+      // An edit's background is its text area; a radio button keeps the white of
+      // its indicator.
+      const bool edit = control.kind() == ControlKind::singlelineedit ||
+                        control.kind() == ControlKind::multilineedit;
       QColor colour = resolve(*control.background_colour());
-      for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
-        palette.setColor(role, colour);
-      }
+      palette.setColor(QPalette::Window, colour);
+      palette.setColor(edit ? QPalette::Base : QPalette::Button, colour);
     }
     widget->setPalette(palette);
     widget->setAutoFillBackground(control.background_colour().has_value());
@@ -318,6 +406,7 @@ struct QtUi::Impl {
       case ControlProperty::height:
         widget->setGeometry(px(control.x()), py(control.y()), px(control.width()),
                             py(control.height()));
+        keep_focus_in_sight(binding);
         break;
       case ControlProperty::text:
         apply_text(control, widget);
@@ -376,10 +465,11 @@ struct QtUi::Impl {
     }
   }
 
-  void apply_window(Window& window, ModalDialog* dialog, WindowProperty property) {
+  void apply_window(Window& window, Binding& binding, WindowProperty property) {
+    ModalDialog* dialog = binding.dialog;
     switch (property) {
       case WindowProperty::title:
-        dialog->setWindowTitle(to_qt(window.title()));
+        dialog->setWindowTitle(window_system_title(to_qt(window.title())));
         break;
       case WindowProperty::x:
       case WindowProperty::y:
@@ -388,6 +478,7 @@ struct QtUi::Impl {
       case WindowProperty::width:
       case WindowProperty::height:
         dialog->setFixedSize(px(window.width()), py(window.height()));
+        keep_focus_in_sight(binding);
         break;
       case WindowProperty::background_colour: {
         QPalette palette = QApplication::palette(dialog);
@@ -413,9 +504,11 @@ struct QtUi::Impl {
         if (shown) dialog->show();
         break;
       }
-      case WindowProperty::center:
       case WindowProperty::icon:
-        break;  // centring is the runtime's; icons are not shown
+        dialog->setWindowIcon(icon_named(window.icon()));
+        break;
+      case WindowProperty::center:
+        break;  // centring is the runtime's
     }
   }
 
@@ -425,8 +518,8 @@ struct QtUi::Impl {
     dialog->setModal(true);
     for (WindowProperty property :
          {WindowProperty::border, WindowProperty::title, WindowProperty::width, WindowProperty::x,
-          WindowProperty::background_colour}) {
-      apply_window(window, dialog, property);
+          WindowProperty::background_colour, WindowProperty::icon}) {
+      apply_window(window, binding, property);
     }
     for (Control* control : window.control()) {
       QWidget* widget = make_widget(*control, binding);
@@ -438,25 +531,66 @@ struct QtUi::Impl {
       binding.widgets[*it]->raise();
     }
     order_tabs(window, binding);
+    keep_focus_in_sight(binding);
+    focus_first(binding);
   }
 
   // Tab order by the controls' tab order values, equal values in creation order;
-  // a control with tab order 0 is left out of the tab chain.
+  // a control with tab order 0 is left out of the tab chain, and so is one that
+  // never takes the focus (a group box): Qt ignores an order given to it, which
+  // would leave the control after it out of place.
   static void order_tabs(Window& window, Binding& binding) {
     std::vector<Control*> chain;
     for (Control* control : window.control()) {
       QWidget* widget = binding.widgets[control];
+      if (!(widget->focusPolicy() & Qt::TabFocus)) continue;
       if (control->tab_order() > 0) {
         chain.push_back(control);
-      } else if (widget->focusPolicy() & Qt::TabFocus) {
+      } else {
         widget->setFocusPolicy(Qt::ClickFocus);
       }
     }
     std::stable_sort(chain.begin(), chain.end(),
                      [](Control* a, Control* b) { return a->tab_order() < b->tab_order(); });
-    for (std::size_t i = 1; i < chain.size(); ++i) {
-      QWidget::setTabOrder(binding.widgets[chain[i - 1]], binding.widgets[chain[i]]);
+    binding.tab_chain.clear();
+    for (Control* control : chain) binding.tab_chain.push_back(binding.widgets[control]);
+    for (std::size_t i = 1; i < binding.tab_chain.size(); ++i) {
+      QWidget::setTabOrder(binding.tab_chain[i - 1], binding.tab_chain[i]);
     }
+  }
+
+  // The focus goes to the first control of the tab order that can take it.
+  static void focus_first(Binding& binding) {
+    for (QWidget* widget : binding.tab_chain) {
+      if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled() &&
+          widget->isVisibleTo(binding.dialog)) {
+        widget->setFocus(Qt::TabFocusReason);
+        return;
+      }
+    }
+  }
+
+  // A control that lies wholly outside the window (the log of the narrowed main
+  // window) cannot be seen, so it takes no focus until the window shows it again.
+  static void keep_focus_in_sight(Binding& binding) {
+    const QRect inside = binding.dialog->rect();
+    bool lost_focus = false;
+    for (const auto& [control, widget] : binding.widgets) {
+      const bool out = !widget->geometry().intersects(inside);
+      auto hidden = binding.out_of_sight.find(widget);
+      if (out && hidden == binding.out_of_sight.end()) {
+        binding.out_of_sight.emplace(widget, widget->focusPolicy());
+        widget->setFocusPolicy(Qt::NoFocus);
+        if (widget->hasFocus() || binding.dialog->focusWidget() == widget) {
+          widget->clearFocus();
+          lost_focus = true;
+        }
+      } else if (!out && hidden != binding.out_of_sight.end()) {
+        widget->setFocusPolicy(hidden->second);
+        binding.out_of_sight.erase(hidden);
+      }
+    }
+    if (lost_focus) focus_first(binding);
   }
 
   // Shows the change now: the procedure that made it may hold the event loop.
@@ -501,7 +635,8 @@ void QtUi::close_window(Window& window) {
 
 int QtUi::show_message_box(const std::string& title, const std::string& text, MessageIcon icon,
                            MessageButtons buttons) {
-  QMessageBox box(icon_of(icon), to_qt(title), to_qt(text), QMessageBox::NoButton, dialog_parent());
+  QMessageBox box(icon_of(icon), window_system_title(to_qt(title)), to_qt(text),
+                  QMessageBox::NoButton, dialog_parent());
   box.setTextFormat(Qt::PlainText);
   std::vector<QMessageBox::StandardButton> kinds = buttons_of(buttons);
   for (QMessageBox::StandardButton kind : kinds) box.addButton(kind);
@@ -548,7 +683,10 @@ void QtUi::set_mouse_pointer(MousePointer pointer) {
 }
 
 void QtUi::set_focus(Control& control) {
-  if (QWidget* widget = impl_->widget_of(control)) widget->setFocus(Qt::OtherFocusReason);
+  Impl::Binding* b = impl_->binding_of(control.parent_if_any());
+  QWidget* widget = impl_->widget_of(control);
+  if (!widget || b->out_of_sight.count(widget)) return;  // the user could not see it
+  widget->setFocus(Qt::OtherFocusReason);
 }
 
 int QtUi::get_environment(Environment& environment) {
@@ -560,8 +698,7 @@ int QtUi::get_environment(Environment& environment) {
 }
 
 void QtUi::window_changed(Window& window, WindowProperty property) {
-  if (Impl::Binding* b = impl_->binding_of(&window))
-    impl_->apply_window(window, b->dialog, property);
+  if (Impl::Binding* b = impl_->binding_of(&window)) impl_->apply_window(window, *b, property);
 }
 
 void QtUi::control_changed(Control& control, ControlProperty property) {
@@ -573,16 +710,25 @@ void QtUi::control_changed(Control& control, ControlProperty property) {
   Impl::repaint_now(it->second);
 }
 
+void QtUi::set_application_icon(const std::string& icon) {
+  QIcon shown = icon_named(icon);
+  if (!shown.isNull()) QApplication::setWindowIcon(shown);
+}
+
 void QtUi::control_removed(Control& control) {
   Impl::Binding* b = impl_->binding_of(control.parent_if_any());
   if (!b) return;
   auto it = b->widgets.find(&control);
   if (it == b->widgets.end()) return;
-  // Later: the control may be going away inside its own widget's signal.
-  it->second->hide();
-  it->second->disconnect();
-  it->second->deleteLater();
+  QWidget* widget = it->second;
   b->widgets.erase(it);
+  b->out_of_sight.erase(widget);
+  b->tab_chain.erase(std::remove(b->tab_chain.begin(), b->tab_chain.end(), widget),
+                     b->tab_chain.end());
+  // Later: the control may be going away inside its own widget's signal.
+  widget->hide();
+  widget->disconnect();
+  widget->deleteLater();
 }
 
 void install_font_substitutions() {
@@ -593,10 +739,10 @@ void install_font_substitutions() {
   }
 }
 
-int run_qt_application(Application& application, int argc, char** argv) {
+int run_qt_application(Application& application, int argc, char** argv, StartValues start) {
   QApplication qt_application(argc, argv);
   QtUi ui;
-  return run_application(application, argc, argv, ui);
+  return run_application(application, argc, argv, ui, start);
 }
 
 }  // namespace runvex

@@ -62,8 +62,11 @@ class Ui : public ModelObserver {
   ~Ui() override = default;
 
   // Shows the window modally and returns when it has closed; false when it cannot
-  // be shown. The frontend closes a window the user closes (title bar, Escape)
-  // only when `request_close` allows it.
+  // be shown. The frontend closes a window the user closes (its title bar's close
+  // command; Escape only in a window without one) when `request_close` allows it.
+  // No button is a default button: Enter presses a button only when the focus is
+  // on it. The focus starts on the first control of the tab order and never
+  // rests on a control that lies wholly outside the window.
   virtual bool run_modal(Window& window) = 0;
   // Ends the modal run of the window; the runtime has already asked closequery.
   virtual void close_window(Window& window) = 0;

@@ -23,9 +23,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace runvex {
@@ -69,12 +71,19 @@ struct Counting : CommandButton {
   void clicked() override { ++*clicks; }
 };
 
-// A window with one control of each kind, laid out as the installer's are.
+// A window with one control of each kind, laid out as the installer's are; with a
+// title bar and its close command unless made `titled` false.
 class DemoWindow : public Window {
  public:
+  explicit DemoWindow(bool titled = true) : titled_(titled) {}
   std::string_view class_name() const override { return "w_demo"; }
   void create() override {
     set_geometry(0, 0, 4558, 1728);
+    if (!titled_) {
+      set_border(false);
+      set_title_bar(false);
+      set_control_menu(false);
+    }
     const Font song11{"宋体", 11, kWeightNormal, kCharsetGb2312};
     rb_1 = make<RadioButton>("rb_1", 174, 416, 407, 76, "单店", song11);
     rb_2 = make<RadioButton>("rb_2", 914, 416, 407, 76, "连锁总部", song11);
@@ -99,6 +108,12 @@ class DemoWindow : public Window {
     cb_2->clicks = &exit_clicks;
     gb_1 = make<GroupBox>("gb_1", 27, 532, 3067, 768, "", song11);
     rb_1->set_checked(true);
+    // The tab chain: sle_1, sle_password, mle_1, cb_ok, cb_2.
+    sle_1->set_tab_order(10);
+    sle_password->set_tab_order(10);
+    mle_1->set_tab_order(20);
+    cb_ok->set_tab_order(20);
+    cb_2->set_tab_order(30);
   }
   Long closequery() override {
     ++closequeries;
@@ -123,13 +138,16 @@ class DemoWindow : public Window {
   GroupBox* gb_1 = nullptr;
   int ok_clicks = 0, exit_clicks = 0, closequeries = 0;
   bool refuse = false;
+
+ private:
+  bool titled_;
 };
 
 class QtUiTest : public ::testing::Test {
  protected:
   // Opens a DemoWindow, runs `inside` once it is shown, then closes it unless
   // `inside` did.
-  void open_demo(const std::function<void(DemoWindow&)>& inside) {
+  void open_demo(const std::function<void(DemoWindow&)>& inside, bool titled = true) {
     DemoWindow* window = nullptr;
     bool ran = false;
     QTimer timer;
@@ -144,8 +162,34 @@ class QtUiTest : public ::testing::Test {
       if (window && window->is_open()) close_window(*window);
     });
     timer.start(0);
-    open_window(window);
+    open_window(window, titled);
     EXPECT_TRUE(ran);
+  }
+
+  // The name of the control whose widget has the keyboard focus; "" when none has.
+  std::string focused(const Window& window) {
+    for (Control* control : window.control()) {
+      if (QApplication::focusWidget() == ui.widget_of(*control)) return control->name();
+    }
+    return "";
+  }
+
+  // Presses `key` where the keyboard focus is, as the keyboard does.
+  static void press(Qt::Key key) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr) << "nothing has the keyboard focus";
+    QTest::keyClick(target, key);
+  }
+
+  // Presses `key` `times` times and names the control that has the focus after
+  // each press.
+  std::vector<std::string> press(const Window& window, Qt::Key key, int times) {
+    std::vector<std::string> names;
+    for (int i = 0; i < times; ++i) {
+      press(key);
+      names.push_back(focused(window));
+    }
+    return names;
   }
 
   template <class W = QWidget>
@@ -280,19 +324,160 @@ TEST_F(QtUiTest, UserInputReachesTheModel) {
   });
 }
 
-TEST_F(QtUiTest, ClosingFromTheTitleBarAsksClosequery) {
+TEST_F(QtUiTest, ClosingFromTheTitleBarAsksClosequeryAndEscapeDoesNotClose) {
   open_demo([&](DemoWindow& w) {
     QWidget* dialog = ui.widget_of(w);
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(w.closequeries, 0);
     w.refuse = true;
     dialog->close();
-    EXPECT_TRUE(dialog->isVisible());
-    QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(dialog->isVisible());
     w.refuse = false;
     dialog->close();
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(w.closequeries, 3);
+    EXPECT_EQ(w.closequeries, 2);
   });
+}
+
+TEST_F(QtUiTest, EscapeClosesAWindowWithoutACloseCommandAsClosequeryAllows) {
+  open_demo(
+      [&](DemoWindow& w) {
+        QWidget* dialog = ui.widget_of(w);
+        w.refuse = true;
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(dialog->isVisible());
+        w.refuse = false;
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(w.closequeries, 2);
+      },
+      false);
+}
+
+TEST_F(QtUiTest, EnterPressesOnlyTheButtonThatHasTheFocus) {
+  open_demo([&](DemoWindow& w) {
+    struct Case {
+      Control* focus;
+      Qt::Key key;
+      const char* key_name;
+      int ok_clicks;
+    };
+    const Case cases[] = {
+        {w.sle_1, Qt::Key_Return, "Return", 0},        {w.sle_1, Qt::Key_Enter, "Enter", 0},
+        {w.sle_password, Qt::Key_Return, "Return", 0}, {w.cb_ok, Qt::Key_Return, "Return", 1},
+        {w.cb_ok, Qt::Key_Enter, "Enter", 1},          {w.cb_ok, Qt::Key_Space, "Space", 1},
+    };
+    for (const Case& test : cases) {
+      SCOPED_TRACE(test.focus->name() + " " + test.key_name);
+      w.ok_clicks = 0;
+      ui.widget_of(*test.focus)->setFocus();
+      ASSERT_EQ(focused(w), test.focus->name());
+      press(test.key);
+      EXPECT_EQ(w.ok_clicks, test.ok_clicks);
+      EXPECT_EQ(w.exit_clicks, 0);
+      ASSERT_TRUE(w.is_open());
+    }
+  });
+}
+
+TEST_F(QtUiTest, FocusStartsOnTheTabOrdersFirstAndTabNeverEntersTheLogsText) {
+  open_demo([&](DemoWindow& w) {
+    EXPECT_EQ(focused(w), "sle_1");
+    EXPECT_EQ(press(w, Qt::Key_Tab, 5),
+              (std::vector<std::string>{"sle_password", "mle_1", "cb_ok", "cb_2", "sle_1"}));
+    EXPECT_EQ(press(w, Qt::Key_Backtab, 2), (std::vector<std::string>{"cb_2", "cb_ok"}));
+    EXPECT_EQ(w.mle_1->text(), "none");
+    EXPECT_EQ(widget<QPlainTextEdit>(*w.mle_1)->toPlainText(), "none");
+  });
+}
+
+TEST_F(QtUiTest, AControlOutsideTheWindowTakesNoFocus) {
+  open_demo([&](DemoWindow& w) {
+    // The log rests at the right of the form; a narrower window leaves it outside.
+    ui.widget_of(*w.mle_1)->setFocus();
+    ASSERT_EQ(focused(w), "mle_1");
+    w.set_width(3131);
+    EXPECT_EQ(focused(w), "sle_1");  // the focus moved to the first of the tab order
+    EXPECT_EQ(press(w, Qt::Key_Tab, 4),
+              (std::vector<std::string>{"sle_password", "cb_ok", "cb_2", "sle_1"}));
+    set_focus(*w.mle_1);  // nor from a script
+    EXPECT_EQ(focused(w), "sle_1");
+    // Shown again, it is in the chain again.
+    w.set_width(4558);
+    EXPECT_EQ(press(w, Qt::Key_Tab, 2), (std::vector<std::string>{"sle_password", "mle_1"}));
+  });
+}
+
+TEST_F(QtUiTest, AControlDestroyedWhileOpenLeavesTheTabChain) {
+  open_demo([&](DemoWindow& w) {
+    ASSERT_TRUE(w.control_destroy(std::exchange(w.sle_1, nullptr)));
+    QTest::qWait(20);  // its widget is gone now
+    ui.widget_of(*w.mle_1)->setFocus();
+    w.set_width(3131);  // the focus moves to the first of the tab order left
+    EXPECT_EQ(focused(w), "sle_password");
+    EXPECT_EQ(press(w, Qt::Key_Tab, 3),
+              (std::vector<std::string>{"cb_ok", "cb_2", "sle_password"}));
+  });
+}
+
+TEST_F(QtUiTest, AGroupBoxShowsItsBackgroundColourFlat) {
+  open_demo([&](DemoWindow& w) {
+    QWidget* dialog = ui.widget_of(w);
+    QWidget* group = ui.widget_of(*w.gb_1);
+    // Inside the frame, where no other control covers the box.
+    const QPoint inside = group->geometry().topLeft() + QPoint(12, group->height() - 12);
+    ASSERT_EQ(dialog->childAt(inside), group);
+    auto shown = [&] { return QColor(dialog->grab().toImage().pixel(inside)); };
+    // Without a colour of its own the window's shows through.
+    EXPECT_EQ(shown(), dialog->palette().color(QPalette::Window));
+    w.gb_1->set_background_colour(Colour::rgb(166, 202, 240));
+    EXPECT_EQ(shown(), QColor(166, 202, 240));
+    w.gb_1->set_background_colour(Colour::of_system(SystemColour::button_face));
+    EXPECT_EQ(shown(), QApplication::palette().color(QPalette::Button));
+  });
+}
+
+TEST_F(QtUiTest, AnEmptyTitleShowsBlankNotTheProgramsName) {
+  // Qt writes the program's name into a window title that is empty; a blank one
+  // reaches the title bar as it is.
+  QString title = QStringLiteral("unread");
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    answer.stop();
+    title = box->windowHandle() ? box->windowHandle()->title() : QStringLiteral("no window");
+    box->button(QMessageBox::Ok)->click();
+  });
+  answer.start(10);
+  show_message_box("", "校验码输入不正确，请重新输入");
+  EXPECT_FALSE(title.isEmpty());
+  EXPECT_TRUE(title.trimmed().isEmpty()) << title.toStdString();
+
+  open_demo([&](DemoWindow& w) {
+    w.set_title("");
+    const QString shown = ui.widget_of(w)->windowHandle()->title();
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.trimmed().isEmpty());
+  });
+}
+
+TEST_F(QtUiTest, AWindowWithoutAnIconOfItsOwnShowsTheApplicationsIcon) {
+  QImage picture(16, 16, QImage::Format_ARGB32);
+  picture.fill(QColor(0, 0, 255));
+  const QIcon previous = QApplication::windowIcon();
+  QApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture)));
+  // "AppIcon!" is the application's icon; so is an icon group the program lacks.
+  for (const char* icon : {"AppIcon!", "999"}) {
+    open_demo([&](DemoWindow& w) {
+      w.set_icon(icon);
+      EXPECT_EQ(ui.widget_of(w)->windowIcon().pixmap(16).toImage().pixel(8, 8),
+                QColor(0, 0, 255).rgb())
+          << icon;
+    });
+  }
+  QApplication::setWindowIcon(previous);
 }
 
 TEST_F(QtUiTest, MessageBoxesShowTheirKindsAndReportTheClickedButton) {

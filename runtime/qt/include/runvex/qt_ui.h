@@ -1,6 +1,10 @@
 // runvex/qt_ui.h: the Qt 6 Widgets frontend. Real widgets placed absolutely from
 // window units, the Chinese design faces substituted by the Noto CJK faces, model
 // changes shown (and repainted) at once, user edits written back to the model.
+//
+// Icons: a window's or the application's icon named by a number N (the program's
+// icon group N) is the program's Qt resource ":/icons/N.png"; a stock icon such as
+// "AppIcon!" is the application's icon.
 #pragma once
 
 #include <memory>
@@ -38,6 +42,7 @@ class QtUi : public Ui {
   void window_changed(Window& window, WindowProperty property) override;
   void control_changed(Control& control, ControlProperty property) override;
   void control_removed(Control& control) override;
+  void set_application_icon(const std::string& icon) override;
 
  private:
   struct Impl;
@@ -50,6 +55,6 @@ void install_font_substitutions();
 
 // A program's start with the Qt frontend: makes the QApplication and a QtUi, then
 // `run_application`.
-int run_qt_application(Application& application, int argc, char** argv);
+int run_qt_application(Application& application, int argc, char** argv, StartValues start = {});
 
 }  // namespace runvex
