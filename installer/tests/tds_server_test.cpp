@@ -314,6 +314,50 @@ TEST_F(TdsServerTest, NamesArriveWhetherBareBracketedOrQuoted) {
   EXPECT_TRUE(state->login("新用户")->has_role("sysadmin"));
 }
 
+// The seed goes to the server as JSON and the catalogue comes back as JSON: every text,
+// whatever JSON must escape in it, arrives byte for byte both ways.
+TEST_F(TdsServerTest, SeededTextsComeBackByteForByte) {
+  const std::vector<std::string> texts = {"分店/配送中心",
+                                          "say \"yes\"",
+                                          "C:\\data\\",
+                                          "a/b",
+                                          "line\nbreak\ttab\r",
+                                          std::string("nul\0byte", 8),
+                                          "\x01\x1f\x7f",
+                                          "𝄞 clef",
+                                          ""};
+  TdsTable table{{"编号"}, {"编号"}, {}};
+  for (const std::string& text : texts) {
+    table.columns.push_back("列 " + text);
+    table.rows.push_back({{"编号", std::to_string(table.rows.size())}, {"列 " + text, text}});
+  }
+  table.rows.push_back({{"编号", "null"}, {"列 ", std::nullopt}});
+  seed_.catalogue.databases = {
+      {"库\"名\"", "sa", {{"数据", "C:\\数据\\a.mdf", "data"}}, {{"表\t1", table}}}};
+  seed_.catalogue.logins.push_back({"用户\\", texts[1] + texts[4], {"sysadmin"}, "库\"名\""});
+  seed_.catalogue.sessions = {{"用户\\", "库\"名\""}};
+  start();
+
+  std::optional<TdsCatalogue> state = server_->state();
+  ASSERT_TRUE(state);
+  const TdsDatabase* database = state->database("库\"名\"");
+  ASSERT_TRUE(database);
+  EXPECT_THAT(database->files, ElementsAre(TdsFile{"数据", "C:\\数据\\a.mdf", "data"}));
+  const TdsTable* read = database->table("表\t1");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->columns, table.columns);
+  EXPECT_EQ(read->key, table.key);
+  EXPECT_EQ(read->rows, table.rows);
+  const TdsLogin* login = state->login("用户\\");
+  ASSERT_TRUE(login);
+  EXPECT_EQ(login->password, texts[1] + texts[4]);
+  EXPECT_EQ(login->default_database, "库\"名\"");
+  ASSERT_EQ(state->sessions.size(), 1u);
+  EXPECT_EQ(state->sessions[0].login, "用户\\");
+  EXPECT_EQ(state->sessions[0].database, "库\"名\"");
+  EXPECT_FALSE(state->sessions[0].live);
+}
+
 TEST_F(TdsServerTest, LoginsWithoutTheSysadminRoleAreRefusedWhatNeedsIt) {
   start();
   auto clerk = connect("clerk", "clerkpw");
