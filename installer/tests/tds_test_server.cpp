@@ -10,16 +10,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
-#include <memory>
 #include <stdexcept>
 #include <thread>
-#include <variant>
 
 extern char** environ;
 
@@ -40,445 +43,182 @@ bool same_name(std::string_view a, std::string_view b) {
                     [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-// --- JSON, as much as the catalogue needs ---------------------------------------------------
+// --- The catalogue as JSON ------------------------------------------------------------------
+// Qt holds text as UTF-16; the catalogue's strings are UTF-8 on both sides.
 
-struct Json;
-using JsonArray = std::vector<Json>;
-using JsonObject = std::vector<std::pair<std::string, Json>>;
-
-struct Json {
-  std::variant<std::monostate, bool, double, std::string, std::shared_ptr<JsonArray>,
-               std::shared_ptr<JsonObject>>
-      value;
-
-  const Json* get(std::string_view key) const {
-    if (auto* object = std::get_if<std::shared_ptr<JsonObject>>(&value)) {
-      for (const auto& [name, item] : **object) {
-        if (name == key) return &item;
-      }
-    }
-    return nullptr;
-  }
-  const JsonArray& array() const {
-    static const JsonArray empty;
-    auto* array = std::get_if<std::shared_ptr<JsonArray>>(&value);
-    return array ? **array : empty;
-  }
-  const JsonObject& object() const {
-    static const JsonObject empty;
-    auto* object = std::get_if<std::shared_ptr<JsonObject>>(&value);
-    return object ? **object : empty;
-  }
-  // A string as it stands, a number or boolean as text; nothing for null.
-  std::optional<std::string> text() const {
-    if (auto* s = std::get_if<std::string>(&value)) return *s;
-    if (auto* d = std::get_if<double>(&value)) {
-      if (*d == static_cast<double>(static_cast<std::int64_t>(*d))) {
-        return std::to_string(static_cast<std::int64_t>(*d));
-      }
-      return std::to_string(*d);
-    }
-    if (auto* b = std::get_if<bool>(&value)) return *b ? "true" : "false";
-    return std::nullopt;
-  }
-  std::string string_or(std::string fallback) const { return text().value_or(std::move(fallback)); }
-};
-
-std::string field(const Json& object, std::string_view key, std::string fallback = "") {
-  const Json* item = object.get(key);
-  return item ? item->string_or(std::move(fallback)) : fallback;
+QString qt(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-class JsonReader {
- public:
-  explicit JsonReader(std::string_view text) : text_(text) {}
+std::string compact(const QJsonObject& object) {
+  return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
 
-  Json document() {
-    Json value = parse();
-    skip_blanks();
-    if (at_ != text_.size()) fail();
-    return value;
-  }
-
- private:
-  [[noreturn]] void fail() const {
-    throw std::runtime_error("bad JSON from the TDS server at " + std::to_string(at_));
-  }
-  void skip_blanks() {
-    while (at_ < text_.size() &&
-           (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t')) {
-      ++at_;
-    }
-  }
-  bool take(std::string_view word) {
-    if (text_.substr(at_, word.size()) != word) return false;
-    at_ += word.size();
-    return true;
-  }
-  char peek() {
-    skip_blanks();
-    if (at_ >= text_.size()) fail();
-    return text_[at_];
-  }
-
-  Json parse() {
-    const char c = peek();
-    if (c == '{') return object();
-    if (c == '[') return array();
-    if (c == '"') return {string()};
-    if (take("null")) return {};
-    if (take("true")) return {true};
-    if (take("false")) return {false};
-    return {number()};
-  }
-
-  Json object() {
-    auto members = std::make_shared<JsonObject>();
-    ++at_;
-    if (peek() == '}') {
-      ++at_;
-      return {members};
-    }
-    for (;;) {
-      if (peek() != '"') fail();
-      std::string key = string();
-      if (peek() != ':') fail();
-      ++at_;
-      members->emplace_back(std::move(key), parse());
-      const char next = peek();
-      ++at_;
-      if (next == '}') return {members};
-      if (next != ',') fail();
-    }
-  }
-
-  Json array() {
-    auto items = std::make_shared<JsonArray>();
-    ++at_;
-    if (peek() == ']') {
-      ++at_;
-      return {items};
-    }
-    for (;;) {
-      items->push_back(parse());
-      const char next = peek();
-      ++at_;
-      if (next == ']') return {items};
-      if (next != ',') fail();
-    }
-  }
-
-  double number() {
-    const std::size_t start = at_;
-    while (at_ < text_.size() &&
-           std::string_view("+-0123456789.eE").find(text_[at_]) != std::string_view::npos) {
-      ++at_;
-    }
-    if (start == at_) fail();
-    return std::stod(std::string(text_.substr(start, at_ - start)));
-  }
-
-  unsigned hex4() {
-    if (at_ + 4 > text_.size()) fail();
-    unsigned value = 0;
-    for (int i = 0; i < 4; ++i) {
-      const char c = text_[at_++];
-      value <<= 4;
-      if (c >= '0' && c <= '9') {
-        value |= static_cast<unsigned>(c - '0');
-      } else if (c >= 'a' && c <= 'f') {
-        value |= static_cast<unsigned>(c - 'a' + 10);
-      } else if (c >= 'A' && c <= 'F') {
-        value |= static_cast<unsigned>(c - 'A' + 10);
-      } else {
-        fail();
+// A string as it stands, a number or boolean as text; nothing for null or a missing value.
+std::optional<std::string> text_of(const QJsonValue& value) {
+  switch (value.type()) {
+    case QJsonValue::String:
+      return value.toString().toStdString();
+    case QJsonValue::Double: {
+      const double d = value.toDouble();
+      // Whole numbers as integers; the range check keeps the conversion defined.
+      if (std::trunc(d) == d && std::abs(d) < 0x1p63) {
+        return std::to_string(static_cast<std::int64_t>(d));
       }
+      return std::to_string(d);
     }
-    return value;
+    case QJsonValue::Bool:
+      return value.toBool() ? "true" : "false";
+    default:
+      return std::nullopt;
   }
+}
 
-  static void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+std::string field(const QJsonObject& object, const char* key, std::string fallback = "") {
+  return text_of(object.value(key)).value_or(std::move(fallback));
+}
 
-  std::string string() {
-    ++at_;  // the opening quote
-    std::string out;
-    for (;;) {
-      if (at_ >= text_.size()) fail();
-      const char c = text_[at_++];
-      if (c == '"') return out;
-      if (c != '\\') {
-        out += c;
-        continue;
-      }
-      if (at_ >= text_.size()) fail();
-      const char escaped = text_[at_++];
-      switch (escaped) {
-        case '"':
-        case '\\':
-        case '/':
-          out += escaped;
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'u': {
-          char32_t unit = hex4();
-          if (unit >= 0xD800 && unit <= 0xDBFF && take("\\u")) {
-            const char32_t low = hex4();
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-          }
-          append_utf8(out, unit);
-          break;
-        }
-        default:
-          fail();
-      }
-    }
-  }
+bool flag(const QJsonObject& object, const char* key) { return field(object, key) == "true"; }
 
-  std::string_view text_;
-  std::size_t at_ = 0;
-};
+QJsonArray strings_json(const std::vector<std::string>& items) {
+  QJsonArray array;
+  for (const std::string& item : items) array.append(qt(item));
+  return array;
+}
 
-// Writes JSON text; strings are UTF-8 and pass as they are, with the characters JSON
-// requires escaped.
-class JsonWriter {
- public:
-  JsonWriter& string(std::string_view s) {
-    out_ += '"';
-    for (char c : s) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (c == '"' || c == '\\') {
-        out_ += '\\';
-        out_ += c;
-      } else if (byte < 0x20) {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-        out_ += escaped;
-      } else {
-        out_ += c;
-      }
-    }
-    out_ += '"';
-    return *this;
-  }
-  // A number or boolean, written as it stands.
-  JsonWriter& literal(std::string_view text) {
-    separate();
-    out_ += text;
-    fresh_ = false;
-    return *this;
-  }
-  JsonWriter& key(std::string_view name) {
-    separate();
-    string(name);
-    out_ += ':';
-    fresh_ = true;
-    return *this;
-  }
-  JsonWriter& open(char bracket) {
-    separate();
-    out_ += bracket;
-    fresh_ = true;
-    return *this;
-  }
-  JsonWriter& close(char bracket) {
-    out_ += bracket;
-    fresh_ = false;
-    return *this;
-  }
-  // A value in an array or after a key.
-  JsonWriter& value(const std::optional<std::string>& s) {
-    separate();
-    if (s) {
-      string(*s);
-    } else {
-      out_ += "null";
-    }
-    fresh_ = false;
-    return *this;
-  }
-  JsonWriter& strings(const std::vector<std::string>& items) {
-    open('[');
-    for (const std::string& item : items) value(item);
-    return close(']');
-  }
-  const std::string& text() const { return out_; }
-
- private:
-  void separate() {
-    if (!fresh_ && !out_.empty()) out_ += ',';
-    fresh_ = false;
-  }
-  std::string out_;
-  bool fresh_ = true;
-};
-
-void write_files(JsonWriter& w, const std::vector<TdsFile>& files) {
-  w.open('[');
+QJsonArray files_json(const std::vector<TdsFile>& files) {
+  QJsonArray array;
   for (const TdsFile& f : files) {
-    w.open('{').key("logical").value(f.logical).key("physical").value(f.physical);
-    w.key("type").value(f.type).close('}');
+    array.append(QJsonObject{
+        {"logical", qt(f.logical)}, {"physical", qt(f.physical)}, {"type", qt(f.type)}});
   }
-  w.close(']');
+  return array;
 }
 
-void write_tables(JsonWriter& w, const std::map<std::string, TdsTable>& tables) {
-  w.open('{');
+QJsonObject tables_json(const std::map<std::string, TdsTable>& tables) {
+  QJsonObject object;
   for (const auto& [name, table] : tables) {
-    w.key(name).open('{').key("columns").strings(table.columns).key("key").strings(table.key);
-    w.key("rows").open('[');
+    QJsonArray rows;
     for (const TdsRow& row : table.rows) {
-      w.open('{');
-      for (const auto& [column, cell] : row) w.key(column).value(cell);
-      w.close('}');
+      QJsonObject cells;
+      for (const auto& [column, cell] : row) {
+        cells.insert(qt(column), cell ? QJsonValue(qt(*cell)) : QJsonValue(QJsonValue::Null));
+      }
+      rows.append(cells);
     }
-    w.close(']').close('}');
+    object.insert(qt(name), QJsonObject{{"columns", strings_json(table.columns)},
+                                        {"key", strings_json(table.key)},
+                                        {"rows", rows}});
   }
-  w.close('}');
+  return object;
 }
 
 std::string seed_json(const TdsSeed& seed) {
-  JsonWriter w;
-  w.open('{').key("logins").open('[');
+  QJsonArray logins;
   for (const TdsLogin& login : seed.catalogue.logins) {
-    w.open('{').key("name").value(login.name).key("password").value(login.password);
-    w.key("roles").strings(login.roles).key("default_database").value(login.default_database);
-    w.close('}');
+    logins.append(QJsonObject{{"name", qt(login.name)},
+                              {"password", qt(login.password)},
+                              {"roles", strings_json(login.roles)},
+                              {"default_database", qt(login.default_database)}});
   }
-  w.close(']').key("databases").open('[');
+  QJsonArray databases;
   for (const TdsDatabase& database : seed.catalogue.databases) {
-    w.open('{').key("name").value(database.name).key("owner").value(database.owner);
-    w.key("files");
-    write_files(w, database.files);
-    w.key("tables");
-    write_tables(w, database.tables);
-    w.close('}');
+    databases.append(QJsonObject{{"name", qt(database.name)},
+                                 {"owner", qt(database.owner)},
+                                 {"files", files_json(database.files)},
+                                 {"tables", tables_json(database.tables)}});
   }
-  w.close(']').key("sessions").open('[');
+  QJsonArray sessions;
   for (const TdsSession& session : seed.catalogue.sessions) {
-    w.open('{').key("login").value(session.login).key("database").value(session.database);
-    w.close('}');
+    sessions.append(QJsonObject{{"login", qt(session.login)}, {"database", qt(session.database)}});
   }
-  w.close(']').key("drives").open('{');
-  for (const auto& [letter, directory] : seed.drives) w.key(letter).value(directory);
-  w.close('}');
+  QJsonObject drives;
+  for (const auto& [letter, directory] : seed.drives) drives.insert(qt(letter), qt(directory));
+  QJsonObject document{
+      {"logins", logins}, {"databases", databases}, {"sessions", sessions}, {"drives", drives}};
   if (seed.vanish) {
-    w.key("vanish").open('{').key("after").value(seed.vanish->after);
-    w.key("count").literal(std::to_string(seed.vanish->count));
-    w.key("reply").literal(seed.vanish->reply ? "true" : "false").close('}');
+    document.insert("vanish", QJsonObject{{"after", qt(seed.vanish->after)},
+                                          {"count", seed.vanish->count},
+                                          {"reply", seed.vanish->reply}});
   }
-  w.close('}');
-  return w.text();
+  return compact(document);
 }
 
-std::vector<std::string> strings_of(const Json* array) {
+std::vector<std::string> strings_of(const QJsonValue& array) {
   std::vector<std::string> items;
-  if (array) {
-    for (const Json& item : array->array()) items.push_back(item.string_or(""));
-  }
+  for (const auto& item : array.toArray()) items.push_back(text_of(item).value_or(""));
   return items;
 }
 
-std::vector<int> numbers_of(const Json* array) {
+std::vector<int> numbers_of(const QJsonValue& array) {
   std::vector<int> items;
-  if (array) {
-    for (const Json& item : array->array()) items.push_back(std::stoi(item.string_or("0")));
-  }
+  for (const auto& item : array.toArray()) items.push_back(std::stoi(text_of(item).value_or("0")));
   return items;
 }
 
-std::vector<TdsFile> files_of(const Json* array) {
+std::vector<TdsFile> files_of(const QJsonValue& array) {
   std::vector<TdsFile> files;
-  if (array) {
-    for (const Json& f : array->array()) {
-      files.push_back({field(f, "logical"), field(f, "physical"), field(f, "type", "data")});
-    }
+  for (const auto& item : array.toArray()) {
+    const QJsonObject f = item.toObject();
+    files.push_back({field(f, "logical"), field(f, "physical"), field(f, "type", "data")});
   }
   return files;
 }
 
-std::map<std::string, TdsTable> tables_of(const Json* object) {
+std::map<std::string, TdsTable> tables_of(const QJsonValue& object) {
   std::map<std::string, TdsTable> tables;
-  if (!object) return tables;
-  for (const auto& [name, t] : object->object()) {
-    TdsTable table{strings_of(t.get("columns")), strings_of(t.get("key")), {}};
-    if (const Json* rows = t.get("rows")) {
-      for (const Json& r : rows->array()) {
-        TdsRow row;
-        for (const auto& [column, cell] : r.object()) row[column] = cell.text();
-        table.rows.push_back(std::move(row));
+  const QJsonObject named = object.toObject();
+  for (auto t = named.constBegin(); t != named.constEnd(); ++t) {
+    const QJsonObject definition = t.value().toObject();
+    TdsTable table{
+        strings_of(definition.value("columns")), strings_of(definition.value("key")), {}};
+    for (const auto& item : definition.value("rows").toArray()) {
+      const QJsonObject cells = item.toObject();
+      TdsRow row;
+      for (auto cell = cells.constBegin(); cell != cells.constEnd(); ++cell) {
+        row[cell.key().toStdString()] = text_of(cell.value());
       }
+      table.rows.push_back(std::move(row));
     }
-    tables.emplace(name, std::move(table));
+    tables.emplace(t.key().toStdString(), std::move(table));
   }
   return tables;
 }
 
-TdsCatalogue catalogue_of(const Json& state) {
+TdsCatalogue catalogue_of(const std::string& answer) {
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(answer), &error);
+  if (error.error != QJsonParseError::NoError) {
+    throw std::runtime_error("bad JSON from the TDS server at " + std::to_string(error.offset) +
+                             ": " + error.errorString().toStdString());
+  }
+  const QJsonObject state = document.object();
   TdsCatalogue catalogue;
-  if (const Json* logins = state.get("logins")) {
-    for (const Json& l : logins->array()) {
-      catalogue.logins.push_back({field(l, "name"), field(l, "password"),
-                                  strings_of(l.get("roles")), field(l, "default_database")});
-    }
+  for (const auto& item : state.value("logins").toArray()) {
+    const QJsonObject l = item.toObject();
+    catalogue.logins.push_back({field(l, "name"), field(l, "password"),
+                                strings_of(l.value("roles")), field(l, "default_database")});
   }
-  if (const Json* databases = state.get("databases")) {
-    for (const Json& d : databases->array()) {
-      catalogue.databases.push_back({field(d, "name"), field(d, "owner"), files_of(d.get("files")),
-                                     tables_of(d.get("tables"))});
-    }
+  for (const auto& item : state.value("databases").toArray()) {
+    const QJsonObject d = item.toObject();
+    catalogue.databases.push_back({field(d, "name"), field(d, "owner"), files_of(d.value("files")),
+                                   tables_of(d.value("tables"))});
   }
-  if (const Json* sessions = state.get("sessions")) {
-    for (const Json& s : sessions->array()) {
-      const Json* live = s.get("live");
-      catalogue.sessions.push_back(
-          {field(s, "login"), field(s, "database"), live && live->text() == "true"});
-    }
+  for (const auto& item : state.value("sessions").toArray()) {
+    const QJsonObject s = item.toObject();
+    catalogue.sessions.push_back({field(s, "login"), field(s, "database"), flag(s, "live")});
   }
-  if (const Json* statements = state.get("statements")) {
-    for (const Json& s : statements->array()) {
-      catalogue.statements.push_back(
-          {field(s, "login"), field(s, "database"), field(s, "text"), numbers_of(s.get("errors"))});
-    }
+  for (const auto& item : state.value("statements").toArray()) {
+    const QJsonObject s = item.toObject();
+    catalogue.statements.push_back(
+        {field(s, "login"), field(s, "database"), field(s, "text"), numbers_of(s.value("errors"))});
   }
-  if (const Json* attempts = state.get("login_attempts")) {
-    for (const Json& a : attempts->array()) {
-      const Json* ok = a.get("ok");
-      catalogue.login_attempts.push_back(
-          {field(a, "login"), ok && ok->text() == "true", numbers_of(a.get("errors"))});
-    }
+  for (const auto& item : state.value("login_attempts").toArray()) {
+    const QJsonObject a = item.toObject();
+    catalogue.login_attempts.push_back(
+        {field(a, "login"), flag(a, "ok"), numbers_of(a.value("errors"))});
   }
-  const Json* vanished = state.get("vanished");
-  catalogue.vanished = vanished && vanished->text() == "true";
+  catalogue.vanished = flag(state, "vanished");
   return catalogue;
 }
 
@@ -551,15 +291,12 @@ std::vector<TdsStatement> TdsCatalogue::statements_starting(std::string_view pre
 }
 
 bool write_tds_backup(const std::filesystem::path& path, const TdsBackup& backup) {
-  JsonWriter w;
-  w.open('{').key("tds_test_backup").literal("1").key("database").value(backup.database);
-  w.key("files");
-  write_files(w, backup.files);
-  w.key("tables");
-  write_tables(w, backup.tables);
-  w.close('}');
+  const std::string text = compact(QJsonObject{{"tds_test_backup", 1},
+                                               {"database", qt(backup.database)},
+                                               {"files", files_json(backup.files)},
+                                               {"tables", tables_json(backup.tables)}});
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << w.text();
+  out << text;
   return static_cast<bool>(out.flush());
 }
 
@@ -660,7 +397,7 @@ std::optional<TdsCatalogue> TdsTestServer::command(const char* text) {
   }
   const std::optional<std::string> answer = read_line();
   if (!answer) return std::nullopt;
-  return catalogue_of(JsonReader(*answer).document());
+  return catalogue_of(*answer);
 }
 
 std::optional<TdsCatalogue> TdsTestServer::state() { return command("state"); }
