@@ -23,30 +23,53 @@
 
 namespace tarvik {
 
-// 1: whether a database of that name exists; one input place, the database name.
+// The installation's statements, in the order the procedure sends them. Most are built by
+// the function of the same name below.
+enum class InstallationStatement {
+  look_up_database,   // detection_query
+  count_connections,  // in_use_query
+  drop_database,
+  drop_login,
+  add_login,
+  add_server_role,
+  add_fixed_login,
+  add_fixed_login_role,
+  create_database,
+  restore_database,
+  set_default_database,
+  use_database,
+  delete_chain_mode_row,
+  insert_single_store_row,  // insert_chain_mode_row(ChainMode::single_store)
+  insert_headquarters_row,  // insert_chain_mode_row(ChainMode::headquarters)
+  insert_branch_row,        // insert_chain_mode_row(ChainMode::branch)
+};
+
+// look_up_database: whether a database of that name exists; one input place, the database
+// name.
 std::string_view detection_query();
-// 2: connections of a login to a database; input places: the login, then the database.
+// count_connections: connections of a login to a database; input places: the login, then the
+// database.
 std::string_view in_use_query();
-// 3 and 4: remove the old database and the product login.
+// Remove the old database and the product login.
 std::string drop_database(std::string_view dbname);
 std::string drop_login(const Release&, std::string_view logid);
-// 5 and 6: add the product login and give it the sysadmin role.
+// Add the product login and give it the sysadmin role.
 std::string add_login(const Release&, std::string_view logid, std::string_view password);
 std::string add_server_role(const Release&, std::string_view logid);
-// 7 and 8: the release's fixed login, with its role.
+// The release's fixed login, with its role.
 std::string add_fixed_login(const Release&);
 std::string add_fixed_login_role(const Release&);
-// 9: the new database with its data and log files in `data_folder`, joined by one "\".
+// The new database with its data and log files in `data_folder`, joined by one "\".
 std::string create_database(const Release&, std::string_view dbname, std::string_view data_folder);
-// 10: the template backup restored over that database, its two files moved onto the ones
-// that statement 9 made.
+// The template backup restored over that database, its two files moved onto the ones that
+// create_database made.
 std::string restore_database(const Release&, std::string_view dbname, std::string_view backup_file,
                              std::string_view data_folder);
-// 11 and 12: the login's default database, and the switch to it.
+// The login's default database, and the switch to it.
 std::string set_default_database(const Release&, std::string_view logid, std::string_view dbname);
 std::string use_database(std::string_view dbname);
 
-// 13 to 16: the store-chain mode row of t_sys_system, deleted and written again.
+// The store-chain mode row of t_sys_system, deleted and written again.
 std::string_view delete_chain_mode_row();
 enum class ChainMode { single_store, headquarters, branch };  // rb_1, rb_2, rb_3
 std::string_view insert_chain_mode_row(ChainMode);

@@ -49,50 +49,50 @@ const Release& r715 = release_715;
 INSTANTIATE_TEST_SUITE_P(
     DefaultValues720, StatementTextTest,
     ::testing::Values(
-        TextCase{"1_detection", fixed(detection_query()),
+        TextCase{"look_up_database", fixed(detection_query()),
                  "select name from master.dbo.sysdatabases where name =' ' "},
-        TextCase{"2_in_use", fixed(in_use_query()),
+        TextCase{"count_connections", fixed(in_use_query()),
                  "select count ( a.spid ) from master.dbo.sysprocesses a , "
                  "master.dbo.sysdatabases b where a.dbid =b.dbid and a.loginame =' ' and b.name "
                  "=' ' "},
-        TextCase{"3_drop_database", [] { return drop_database("zvcer446"); },
+        TextCase{"drop_database", [] { return drop_database("zvcer446"); },
                  "Drop DATABASE zvcer446"},
-        TextCase{"4_drop_login", [] { return drop_login(r720, "zvcer446"); },
+        TextCase{"drop_login", [] { return drop_login(r720, "zvcer446"); },
                  "dbo.sp_droplogin zvcer446"},
-        TextCase{"5_add_login", [] { return add_login(r720, "zvcer446", "tamblio"); },
+        TextCase{"add_login", [] { return add_login(r720, "zvcer446", "tamblio"); },
                  "dbo.sp_addlogin 'zvcer446','tamblio'"},
-        TextCase{"6_server_role", [] { return add_server_role(r720, "zvcer446"); },
+        TextCase{"add_server_role", [] { return add_server_role(r720, "zvcer446"); },
                  "dbo.sp_addsrvrolemember N'zvcer446', sysadmin"},
-        TextCase{"7_fixed_login", [] { return add_fixed_login(r720); },
+        TextCase{"add_fixed_login", [] { return add_fixed_login(r720); },
                  "dbo.sp_addlogin 'zvcer446','tamblio'"},
-        TextCase{"8_fixed_login_role", [] { return add_fixed_login_role(r720); },
+        TextCase{"add_fixed_login_role", [] { return add_fixed_login_role(r720); },
                  "dbo.sp_addsrvrolemember 'zvcer446', sysadmin"},
-        TextCase{"9_create_database", [] { return create_database(r720, "zvcer446", "D:\\data"); },
+        TextCase{"create_database", [] { return create_database(r720, "zvcer446", "D:\\data"); },
                  "CREATE DATABASE zvcer446  ON PRIMARY (NAME = N'zvcer446_Data', FILENAME = "
                  "N'D:\\data\\zvcer446_Data.MDF' , SIZE = 12, FILEGROWTH = 30%) LOG ON (NAME = "
                  "N'zvcer446_Log', FILENAME = N'D:\\data\\zvcer446_Log.LDF' , SIZE = 12, "
                  "FILEGROWTH = 30%)"},
-        TextCase{"10_restore",
+        TextCase{"restore_database",
                  [] { return restore_database(r720, "zvcer446", "c:\\kq.tmp", "D:\\data"); },
                  "RESTORE DATABASE zvcer446 FROM  DISK = N'c:\\kq.tmp' WITH  FILE = 1,  NOUNLOAD "
                  ",  STATS = 10,  RECOVERY ,  REPLACE ,MOVE 'zvcer446_log' TO "
                  "N'D:\\data\\zvcer446_Log.LDF',MOVE 'zvcer446_data' TO "
                  "N'D:\\data\\zvcer446_Data.MDF'"},
-        TextCase{"11_default_database",
+        TextCase{"set_default_database",
                  [] { return set_default_database(r720, "zvcer446", "zvcer446"); },
                  "exec dbo.sp_defaultdb N'zvcer446', N'zvcer446'"},
-        TextCase{"12_use", [] { return use_database("zvcer446"); }, "use zvcer446"},
-        TextCase{"13_delete_chain_mode", fixed(delete_chain_mode_row()),
+        TextCase{"use_database", [] { return use_database("zvcer446"); }, "use zvcer446"},
+        TextCase{"delete_chain_mode_row", fixed(delete_chain_mode_row()),
                  "Delete from t_sys_system where sys_var_id =\"Is_Distributed\" "},
-        TextCase{"14_single_store", fixed(insert_chain_mode_row(ChainMode::single_store)),
+        TextCase{"insert_single_store_row", fixed(insert_chain_mode_row(ChainMode::single_store)),
                  "insert into t_sys_system ( sys_var_id , sys_var_name , sys_var_value , "
                  "sys_ver_flag , sys_inited ) values ( 'Is_Distributed' , '单店' , '0' , '' , "
                  "'1' ) "},
-        TextCase{"15_headquarters", fixed(insert_chain_mode_row(ChainMode::headquarters)),
+        TextCase{"insert_headquarters_row", fixed(insert_chain_mode_row(ChainMode::headquarters)),
                  "insert into t_sys_system ( sys_var_id , sys_var_name , sys_var_value , "
                  "sys_ver_flag , sys_inited ) values ( 'Is_Distributed' , '总部' , '1' , '' , "
                  "'1' ) "},
-        TextCase{"16_branch", fixed(insert_chain_mode_row(ChainMode::branch)),
+        TextCase{"insert_branch_row", fixed(insert_chain_mode_row(ChainMode::branch)),
                  "insert into t_sys_system ( sys_var_id , sys_var_name , sys_var_value , "
                  "sys_ver_flag , sys_inited ) values ( 'Is_Distributed' , '分店/配送中心' , '2' , "
                  "'' , '1' ) "}));
@@ -100,35 +100,35 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     DefaultValues715, StatementTextTest,
     ::testing::Values(
-        TextCase{"3_drop_database", [] { return drop_database("esnba223"); },
+        TextCase{"drop_database", [] { return drop_database("esnba223"); },
                  "Drop DATABASE esnba223"},
-        TextCase{"4_drop_login", [] { return drop_login(r715, "esnba223"); },
+        TextCase{"drop_login", [] { return drop_login(r715, "esnba223"); },
                  "sp_droplogin esnba223"},
-        TextCase{"5_add_login", [] { return add_login(r715, "esnba223", "tamblio"); },
+        TextCase{"add_login", [] { return add_login(r715, "esnba223", "tamblio"); },
                  "sp_addlogin 'esnba223','tamblio'"},
-        TextCase{"6_server_role", [] { return add_server_role(r715, "esnba223"); },
+        TextCase{"add_server_role", [] { return add_server_role(r715, "esnba223"); },
                  "sp_addsrvrolemember N'esnba223', sysadmin"},
-        TextCase{"7_fixed_login", [] { return add_fixed_login(r715); },
+        TextCase{"add_fixed_login", [] { return add_fixed_login(r715); },
                  "sp_addlogin 'esnba223','tamblio'"},
-        TextCase{"8_fixed_login_role", [] { return add_fixed_login_role(r715); },
+        TextCase{"add_fixed_login_role", [] { return add_fixed_login_role(r715); },
                  "sp_addsrvrolemember 'esnba223', sysadmin"},
-        TextCase{"9_create_database",
+        TextCase{"create_database",
                  [] { return create_database(r715, "esnba223", "C:\\MSSQL7\\data"); },
                  "CREATE DATABASE esnba223  ON PRIMARY (NAME = N'esnba223_Data', FILENAME = "
                  "N'C:\\MSSQL7\\data\\esnba223_Data.MDF' , SIZE = 2, FILEGROWTH = 30%) LOG ON "
                  "(NAME = N'esnba223_Log', FILENAME = N'C:\\MSSQL7\\data\\esnba223_Log.LDF' , "
                  "SIZE = 1, FILEGROWTH = 30%)"},
         TextCase{
-            "10_restore",
+            "restore_database",
             [] { return restore_database(r715, "esnba223", "c:\\kq.tmp", "C:\\MSSQL7\\data"); },
             "RESTORE DATABASE esnba223 FROM  DISK = N'c:\\kq.tmp' WITH  FILE = 1,  NOUNLOAD "
             ",  STATS = 10,  RECOVERY ,  REPLACE ,MOVE 'esnba223_log' TO "
             "N'C:\\MSSQL7\\data\\esnba223_Log.LDF',MOVE 'esnba223_data' TO "
             "N'C:\\MSSQL7\\data\\esnba223_Data.MDF'"},
-        TextCase{"11_default_database",
+        TextCase{"set_default_database",
                  [] { return set_default_database(r715, "esnba223", "esnba223"); },
                  "exec sp_defaultdb N'esnba223', N'esnba223'"},
-        TextCase{"12_use", [] { return use_database("esnba223"); }, "use esnba223"}));
+        TextCase{"use_database", [] { return use_database("esnba223"); }, "use esnba223"}));
 
 // Ordinary values other than the defaults go in as they stand; so does a folder's closing
 // backslash, which doubles the separator.

@@ -73,51 +73,52 @@ constexpr const char* kChainMode = "设置连锁模式";
 constexpr const char* kSuccess = "安装新数据库成功！";
 constexpr const char* kMark = "    安装失败:";
 
-// The statements of the road by their numbers, for the values of kIni and kFolder.
-std::string statement(const Release& r, int n) {
+// The statements of the road by their names, for the values of kIni and kFolder.
+std::string statement(const Release& r, InstallationStatement step) {
   const std::string owner(r.procedure_owner);
   const std::string fixed(r.product_literal);
-  switch (n) {
-    case 1:
+  switch (step) {
+    case InstallationStatement::look_up_database:
       return "select name from master.dbo.sysdatabases where name ='kdb' ";
-    case 2:
+    case InstallationStatement::count_connections:
       return "select count ( a.spid ) from master.dbo.sysprocesses a , master.dbo.sysdatabases b "
              "where a.dbid =b.dbid and a.loginame ='klog' and b.name ='kdb' ";
-    case 3:
+    case InstallationStatement::drop_database:
       return "Drop DATABASE kdb";
-    case 4:
+    case InstallationStatement::drop_login:
       return owner + "sp_droplogin klog";
-    case 5:
+    case InstallationStatement::add_login:
       return owner + "sp_addlogin 'klog','tamblio'";
-    case 6:
+    case InstallationStatement::add_server_role:
       return owner + "sp_addsrvrolemember N'klog', sysadmin";
-    case 7:
+    case InstallationStatement::add_fixed_login:
       return owner + "sp_addlogin '" + fixed + "','tamblio'";
-    case 8:
+    case InstallationStatement::add_fixed_login_role:
       return owner + "sp_addsrvrolemember '" + fixed + "', sysadmin";
-    case 9:
+    case InstallationStatement::create_database:
       return create_database(r, "kdb", kFolder);
-    case 10:
+    case InstallationStatement::restore_database:
       return restore_database(r, "kdb", "c:\\kq.tmp", kFolder);
-    case 11:
+    case InstallationStatement::set_default_database:
       return "exec " + owner + "sp_defaultdb N'klog', N'kdb'";
-    case 12:
+    case InstallationStatement::use_database:
       return "use kdb";
-    case 13:
+    case InstallationStatement::delete_chain_mode_row:
       return "Delete from t_sys_system where sys_var_id =\"Is_Distributed\" ";
-    case 14:
+    case InstallationStatement::insert_single_store_row:
       return std::string(insert_chain_mode_row(ChainMode::single_store));
-    case 15:
+    case InstallationStatement::insert_headquarters_row:
       return std::string(insert_chain_mode_row(ChainMode::headquarters));
-    case 16:
+    case InstallationStatement::insert_branch_row:
       return std::string(insert_chain_mode_row(ChainMode::branch));
   }
   return "?";
 }
 
-std::vector<std::string> road(std::initializer_list<int> numbers, const Release& r = release_720) {
+std::vector<std::string> road(std::initializer_list<InstallationStatement> steps,
+                              const Release& r = release_720) {
   std::vector<std::string> texts;
-  for (int n : numbers) texts.push_back(statement(r, n));
+  for (InstallationStatement step : steps) texts.push_back(statement(r, step));
   return texts;
 }
 
@@ -323,7 +324,9 @@ void check_only(w_main& w, runvex::RadioButton* chosen) {
 }
 
 std::vector<Case> cases() {
-  const std::vector<std::string> new_db_admin = road({1, 5, 6, 7, 8});
+  using enum InstallationStatement;
+  const std::vector<std::string> new_db_admin =
+      road({look_up_database, add_login, add_server_role, add_fixed_login, add_fixed_login_role});
   auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -348,7 +351,7 @@ std::vector<Case> cases() {
        .log = {kStart, kConnecting, kConnected, kDetecting, failed(kDetecting, "no master"),
                "no master"},
        .boxes = {kFailed},
-       .statements = road({1}),
+       .statements = road({look_up_database}),
        .pointers = {kBusy, kNormal}},
       // No old database: no dialog, no drops; the login that is there already is
       // refused unnoticed.
@@ -358,7 +361,9 @@ std::vector<Case> cases() {
        .status = kSuccess,
        .log = success_log,
        .boxes = {kSucceeded},
-       .statements = with(new_db_admin, road({9, 10, 11, 12, 13, 14})),
+       .statements =
+           with(new_db_admin, road({create_database, restore_database, set_default_database,
+                                    use_database, delete_chain_mode_row, insert_single_store_row})),
        .pointers = {kBusy, kNormal}},
       {.label = "old_database_confirmed",
        .answers = {{"count ( a.spid )", connections(0)}},
@@ -367,21 +372,24 @@ std::vector<Case> cases() {
        .status = kSuccess,
        .log = log_720(true, {kSystemInfo, kUsers, kChainMode, kSuccess}),
        .boxes = {kSucceeded},
-       .statements = road({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}),
+       .statements = road({look_up_database, count_connections, drop_database, drop_login,
+                           add_login, add_server_role, add_fixed_login, add_fixed_login_role,
+                           create_database, restore_database, set_default_database, use_database,
+                           delete_chain_mode_row, insert_single_store_row}),
        .pointers = {kBusy, kNormal, kBusy, kNormal},
        .dialog_opened = true},
       {.label = "dialog_cancelled",
        .dialogs = {Dialog::cancel},
        .status = kDetecting,
        .log = {kStart, kConnecting, kConnected, kDetecting},
-       .statements = road({1}),
+       .statements = road({look_up_database}),
        .pointers = {kBusy, kNormal, kBusy},
        .dialog_opened = true},
       {.label = "dialog_closed_another_way",
        .dialogs = {Dialog::close},
        .status = kDetecting,
        .log = {kStart, kConnecting, kConnected, kDetecting},
-       .statements = road({1}),
+       .statements = road({look_up_database}),
        .pointers = {kBusy, kBusy},
        .dialog_opened = true},
       {.label = "dialog_wrong_code_then_cancel",
@@ -389,7 +397,7 @@ std::vector<Case> cases() {
        .status = kDetecting,
        .log = {kStart, kConnecting, kConnected, kDetecting},
        .boxes = {kMismatch},
-       .statements = road({1}),
+       .statements = road({look_up_database}),
        .pointers = {kBusy, kNormal, kBusy},
        .dialog_opened = true},
       {.label = "old_database_in_use",
@@ -398,7 +406,7 @@ std::vector<Case> cases() {
        .status = kInUseLine,
        .log = {kStart, kConnecting, kConnected, kDetecting, kCheckingUse, kInUseLine},
        .boxes = {kInUse},
-       .statements = road({1, 2}),
+       .statements = road({look_up_database, count_connections}),
        .pointers = {kBusy, kNormal, kBusy},
        .dialog_opened = true},
       {.label = "drop_database_fails",
@@ -408,7 +416,7 @@ std::vector<Case> cases() {
        .log = {kStart, kConnecting, kConnected, kDetecting, kCheckingUse, kDropping,
                failed(std::string(kDropFailed) + "cannot drop", "cannot drop"), "cannot drop"},
        .boxes = {kFailed},
-       .statements = road({1, 2, 3}),
+       .statements = road({look_up_database, count_connections, drop_database}),
        .pointers = {kBusy, kNormal, kBusy, kNormal},
        .dialog_opened = true},
       {.label = "drop_login_fails",
@@ -418,7 +426,7 @@ std::vector<Case> cases() {
        .log = {kStart, kConnecting, kConnected, kDetecting, kCheckingUse, kDropping,
                failed(std::string(kDropFailed) + "login in use", "login in use"), "login in use"},
        .boxes = {kFailed},
-       .statements = road({1, 2, 3, 4}),
+       .statements = road({look_up_database, count_connections, drop_database, drop_login}),
        .pointers = {kBusy, kNormal, kBusy, kNormal},
        .dialog_opened = true},
       // Only -1 fails a drop; another status goes on.
@@ -430,7 +438,10 @@ std::vector<Case> cases() {
        .status = kSuccess,
        .log = log_720(true, {kSystemInfo, kUsers, kChainMode, kSuccess}),
        .boxes = {kSucceeded},
-       .statements = road({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}),
+       .statements = road({look_up_database, count_connections, drop_database, drop_login,
+                           add_login, add_server_role, add_fixed_login, add_fixed_login_role,
+                           create_database, restore_database, set_default_database, use_database,
+                           delete_chain_mode_row, insert_single_store_row}),
        .pointers = {kBusy, kNormal, kBusy, kNormal},
        .dialog_opened = true},
       {.label = "role_fails",
@@ -439,7 +450,7 @@ std::vector<Case> cases() {
        .log = {kStart, kConnecting, kConnected, kDetecting, kCreating, failed(kCreating, "no role"),
                "no role"},
        .boxes = {kFailed},
-       .statements = road({1, 5, 6}),
+       .statements = road({look_up_database, add_login, add_server_role}),
        .pointers = {kBusy, kNormal}},
       // The refusal shows its own box, then the failure ending shows another.
       {.label = "reconnection_refused",
@@ -456,7 +467,7 @@ std::vector<Case> cases() {
        .status = failed(kCreating, "no space"),
        .log = log_720(false, {failed(kCreating, "no space"), "no space"}),
        .boxes = {kFailed},
-       .statements = with(new_db_admin, road({9})),
+       .statements = with(new_db_admin, road({create_database})),
        .pointers = {kBusy, kNormal}},
       {.label = "restore_fails",
        .answers = {kNoOldDatabase, {"RESTORE DATABASE", error("bad backup\r\nrestore ended")}},
@@ -464,7 +475,7 @@ std::vector<Case> cases() {
        .log = log_720(false, {kSystemInfo, failed(kLoading, "bad backup\r\nrestore ended"),
                               "bad backup\r\nrestore ended"}),
        .boxes = {kFailed},
-       .statements = with(new_db_admin, road({9, 10})),
+       .statements = with(new_db_admin, road({create_database, restore_database})),
        .pointers = {kBusy, kNormal},
        .copy_left = true},
       {.label = "default_database_fails",
@@ -472,7 +483,8 @@ std::vector<Case> cases() {
        .status = failed(kLoading, "no default"),
        .log = log_720(false, {kSystemInfo, kUsers, failed(kLoading, "no default"), "no default"}),
        .boxes = {kFailed},
-       .statements = with(new_db_admin, road({9, 10, 11})),
+       .statements =
+           with(new_db_admin, road({create_database, restore_database, set_default_database})),
        .pointers = {kBusy, kNormal},
        .copy_left = true},
       {.label = "use_fails",
@@ -480,7 +492,8 @@ std::vector<Case> cases() {
        .status = failed(kLoading, "no use"),
        .log = log_720(false, {kSystemInfo, kUsers, failed(kLoading, "no use"), "no use"}),
        .boxes = {kFailed},
-       .statements = with(new_db_admin, road({9, 10, 11, 12})),
+       .statements = with(new_db_admin, road({create_database, restore_database,
+                                              set_default_database, use_database})),
        .pointers = {kBusy, kNormal},
        .copy_left = true},
       // The chain-mode line is logged before the status is judged.
@@ -490,7 +503,9 @@ std::vector<Case> cases() {
        .log = log_720(false,
                       {kSystemInfo, kUsers, kChainMode, failed(kLoading, "no table"), "no table"}),
        .boxes = {kFailed},
-       .statements = with(new_db_admin, road({9, 10, 11, 12, 13, 14})),
+       .statements =
+           with(new_db_admin, road({create_database, restore_database, set_default_database,
+                                    use_database, delete_chain_mode_row, insert_single_store_row})),
        .pointers = {kBusy, kNormal},
        .copy_left = true},
       // A failed delete alone is not judged: the insert's status is.
@@ -500,7 +515,9 @@ std::vector<Case> cases() {
        .status = kSuccess,
        .log = success_log,
        .boxes = {kSucceeded},
-       .statements = with(new_db_admin, road({9, 10, 11, 12, 13, 14})),
+       .statements =
+           with(new_db_admin, road({create_database, restore_database, set_default_database,
+                                    use_database, delete_chain_mode_row, insert_single_store_row})),
        .pointers = {kBusy, kNormal}},
       {.label = "chain_mode_headquarters",
        .answers = {kNoOldDatabase},
@@ -509,7 +526,9 @@ std::vector<Case> cases() {
        .status = kSuccess,
        .log = success_log,
        .boxes = {kSucceeded},
-       .statements = with(new_db_admin, road({9, 10, 11, 12, 13, 15})),
+       .statements =
+           with(new_db_admin, road({create_database, restore_database, set_default_database,
+                                    use_database, delete_chain_mode_row, insert_headquarters_row})),
        .pointers = {kBusy, kNormal}},
       {.label = "chain_mode_branch",
        .answers = {kNoOldDatabase},
@@ -518,7 +537,9 @@ std::vector<Case> cases() {
        .status = kSuccess,
        .log = success_log,
        .boxes = {kSucceeded},
-       .statements = with(new_db_admin, road({9, 10, 11, 12, 13, 16})),
+       .statements =
+           with(new_db_admin, road({create_database, restore_database, set_default_database,
+                                    use_database, delete_chain_mode_row, insert_branch_row})),
        .pointers = {kBusy, kNormal}},
       {.label = "chain_mode_none_chosen",
        .answers = {kNoOldDatabase},
@@ -527,7 +548,9 @@ std::vector<Case> cases() {
        .status = kSuccess,
        .log = success_log,
        .boxes = {kSucceeded},
-       .statements = with(new_db_admin, road({9, 10, 11, 12, 13})),
+       .statements =
+           with(new_db_admin, road({create_database, restore_database, set_default_database,
+                                    use_database, delete_chain_mode_row})),
        .pointers = {kBusy, kNormal}},
       // With no mode chosen the delete is the step's last statement, and it is judged.
       {.label = "chain_mode_none_chosen_delete_fails",
@@ -537,7 +560,9 @@ std::vector<Case> cases() {
        .log =
            log_720(false, {kSystemInfo, kUsers, kChainMode, failed(kLoading, "locked"), "locked"}),
        .boxes = {kFailed},
-       .statements = with(new_db_admin, road({9, 10, 11, 12, 13})),
+       .statements =
+           with(new_db_admin, road({create_database, restore_database, set_default_database,
+                                    use_database, delete_chain_mode_row})),
        .pointers = {kBusy, kNormal},
        .copy_left = true},
       // Release 7.15: no connection lines, no chain mode, an unexamined `use`.
@@ -550,7 +575,10 @@ std::vector<Case> cases() {
        .log = {kStart, kConnecting, kDetecting, kCheckingUse, kDropping, kCreating, kSystemInfo,
                kUsers, kSuccess},
        .boxes = {kSucceeded715},
-       .statements = road({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, release_715),
+       .statements = road({look_up_database, count_connections, drop_database, drop_login,
+                           add_login, add_server_role, add_fixed_login, add_fixed_login_role,
+                           create_database, restore_database, set_default_database, use_database},
+                          release_715),
        .pointers = {kBusy, kNormal, kBusy, kNormal},
        .dialog_opened = true},
       {.label = "release_715_drop_fails",
@@ -561,7 +589,7 @@ std::vector<Case> cases() {
        .log = {kStart, kConnecting, kDetecting, kCheckingUse, kDropping,
                std::string(kDropFailed) + "    安装失败。", "cannot drop"},
        .boxes = {kFailed},
-       .statements = road({1, 2, 3}, release_715),
+       .statements = road({look_up_database, count_connections, drop_database}, release_715),
        .pointers = {kBusy, kNormal, kBusy, kNormal},
        .dialog_opened = true},
       {.label = "release_715_restore_fails",
@@ -571,7 +599,9 @@ std::vector<Case> cases() {
        .log = {kStart, kConnecting, kDetecting, kCreating, kSystemInfo,
                std::string(kLoading) + "    安装失败。", "bad backup"},
        .boxes = {kFailed},
-       .statements = road({1, 5, 6, 7, 8, 9, 10}, release_715),
+       .statements = road({look_up_database, add_login, add_server_role, add_fixed_login,
+                           add_fixed_login_role, create_database, restore_database},
+                          release_715),
        .pointers = {kBusy, kNormal},
        .copy_left = true},
   };
@@ -657,7 +687,8 @@ TEST_F(InstallDbTest, CopyThatCannotBeWrittenFails) {
   EXPECT_EQ(o.log_added, lines(log_720(false, {kSystemInfo, failed(kSystemInfo, ""), ""})));
   EXPECT_EQ(o.boxes, (std::vector<Box>{kCannotWrite, kFailed}));
   EXPECT_EQ(o.pointers, (std::vector<MousePointer>{kBusy, kNormal}));
-  EXPECT_EQ(server_.statement_texts().back(), statement(release_720, 9));
+  EXPECT_EQ(server_.statement_texts().back(),
+            statement(release_720, InstallationStatement::create_database));
   EXPECT_FALSE(o.connected);
 }
 
