@@ -8,17 +8,18 @@ scripts/deps.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
+# run_suite <build dir> <build type> [cmake options...]
 run_suite() {
-  local dir=$1
-  shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_WERROR=ON "$@" >/dev/null
+  local dir=$1 build_type=$2
+  shift 2
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE="$build_type" -DTARVIK_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout 300
 }
 
 echo "== build and test"
-run_suite build/test
+run_suite build/test RelWithDebInfo
 echo "== build and test under AddressSanitizer + UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite build/sanitize -DTARVIK_SANITIZE=ON -DTARVIK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+  run_suite build/sanitize Debug -DTARVIK_SANITIZE=ON -DTARVIK_BENCH=OFF
 echo "== all tests passed"
