@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "runvex/system_calls.h"
+
 namespace runvex {
 
 namespace {
@@ -69,7 +71,7 @@ Boolean file_exists(const String& path) {
   if (!path) return std::nullopt;
   if (path->empty()) return false;
   struct stat info {};
-  if (::stat(native_path(*path).c_str(), &info) != 0) return false;
+  if (sys::stat(native_path(*path).c_str(), &info) != 0) return false;
   return S_ISREG(info.st_mode);
 }
 

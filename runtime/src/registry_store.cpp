@@ -3,11 +3,9 @@
 
 #include "ascii_text.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,6 +16,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "runvex/system_calls.h"
 
 namespace runvex {
 
@@ -35,34 +35,7 @@ using detail::equal_ignoring_case;
 using detail::is_blank;
 using detail::trim_blanks;
 
-// Closes a file descriptor when it goes out of scope.
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  int get() const { return fd_; }
-  // Closes now and reports whether close succeeded (it may report a deferred write error).
-  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
-
-detail::RegistryWriteHook& write_hook() {
-  static detail::RegistryWriteHook hook;
-  return hook;
-}
-
-// The errno value the test hook injects before `step`; 0 to go on.
-int injected_error(detail::RegistryWriteStep step) {
-  const detail::RegistryWriteHook& hook = write_hook();
-  return hook ? hook(step) : 0;
-}
+using sys::FileDescriptor;
 
 // --- Location ------------------------------------------------------------------------------
 
@@ -88,26 +61,17 @@ struct StoreFile {
 // The store's content; an empty StoreFile when it does not exist; nullopt when it exists
 // but cannot be read, so that a write never replaces a store it could not read.
 std::optional<StoreFile> read_store(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) {
+  const FileDescriptor fd = sys::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (!fd.valid()) {
     if (errno == ENOENT) return StoreFile{};
     return std::nullopt;
   }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (sys::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   StoreFile store;
   store.mode = info.st_mode & 07777;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n > 0) {
-      store.text.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      return store;
-    } else if (errno != EINTR) {
-      return std::nullopt;
-    }
-  }
+  if (sys::read_to_end(fd.get(), store.text) != 0) return std::nullopt;
+  return store;
 }
 
 // --- Format --------------------------------------------------------------------------------
@@ -306,75 +270,42 @@ void put_string_value(std::vector<Line>& lines, std::string_view key, std::strin
 // --- Writing -------------------------------------------------------------------------------
 
 bool make_directories(const std::filesystem::path& dir) {
-  if (::mkdir(dir.c_str(), 0700) == 0) return true;
+  if (sys::mkdir(dir.c_str(), 0700) == 0) return true;
   if (errno == ENOENT) {
     const std::filesystem::path parent = dir.parent_path();
     if (parent.empty() || parent == dir || !make_directories(parent)) return false;
-    if (::mkdir(dir.c_str(), 0700) == 0) return true;
+    if (sys::mkdir(dir.c_str(), 0700) == 0) return true;
   }
   if (errno != EEXIST) return false;
   struct stat info {};
-  return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return sys::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Removes temporary files that a crashed writer left beside the store. Only called while
 // holding the folder's lock, so no live writer's temporary file is among them.
 void remove_stale_temps(int dir_fd, const std::string& base) {
-  const int scan_fd = ::dup(dir_fd);
-  if (scan_fd < 0) return;
-  DIR* dir = ::fdopendir(scan_fd);
-  if (dir == nullptr) {
-    ::close(scan_fd);
-    return;
-  }
+  std::vector<std::string> names;
+  if (sys::list_directory(dir_fd, names) != 0) return;
   const std::string prefix = base + std::string(kTempInfix);
-  std::vector<std::string> stale;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
+  for (const std::string& name : names) {
     if (name.starts_with(prefix) && name.size() == prefix.size() + kTempSuffix.size()) {
-      stale.emplace_back(name);
+      sys::unlinkat(dir_fd, name.c_str(), 0);
     }
   }
-  ::closedir(dir);
-  for (const std::string& name : stale) ::unlinkat(dir_fd, name.c_str(), 0);
-}
-
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Fails the step with the injected errno, if any.
-bool step_allowed(detail::RegistryWriteStep step) {
-  if (const int error = injected_error(step)) {
-    errno = error;
-    return false;
-  }
-  return true;
 }
 
 // Writes `text` to a new temporary file in the folder and renames it over `path`. On
 // failure the temporary file is removed and `path` is untouched.
 bool replace_file(const std::filesystem::path& path, std::string_view text,
                   std::optional<mode_t> mode) {
-  using detail::RegistryWriteStep;
-  if (!step_allowed(RegistryWriteStep::create_temp)) return false;
   std::string temp = path.string() + std::string(kTempInfix) + std::string(kTempSuffix);
-  UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
-  if (fd.get() < 0) return false;
-  const bool written = (!mode || ::fchmod(fd.get(), *mode) == 0) &&
-                       step_allowed(RegistryWriteStep::write_temp) && write_all(fd.get(), text) &&
-                       step_allowed(RegistryWriteStep::sync_temp) && ::fsync(fd.get()) == 0 &&
-                       fd.close() && step_allowed(RegistryWriteStep::replace) &&
-                       ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!written) ::unlink(temp.c_str());
+  FileDescriptor fd = sys::create_unique_file(temp, O_CLOEXEC);
+  if (!fd.valid()) return false;
+  const bool written = (!mode || sys::fchmod(fd.get(), *mode) == 0) &&
+                       sys::write_all(fd.get(), text.data(), text.size()) == 0 &&
+                       sys::fsync(fd.get()) == 0 && fd.close() == 0 &&
+                       sys::rename(temp.c_str(), path.c_str()) == 0;
+  if (!written) sys::unlink(temp.c_str());
   return written;
 }
 
@@ -416,13 +347,9 @@ Long registry_set_value(const String& key, const String& value_name, RegistryVal
   // atomically, but stale temporary files are left alone.
   const std::lock_guard<std::mutex> guard(store_mutex());
   if (!make_directories(dir)) return -1;
-  UniqueFd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir_fd.get() < 0) return -1;
-  int locked;
-  do {
-    locked = ::flock(dir_fd.get(), LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  if (locked == 0) remove_stale_temps(dir_fd.get(), base);
+  const FileDescriptor dir_fd = sys::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!dir_fd.valid()) return -1;
+  if (sys::flock(dir_fd.get(), LOCK_EX) == 0) remove_stale_temps(dir_fd.get(), base);
 
   const std::optional<StoreFile> store = read_store(path);
   if (!store) return -1;
@@ -430,14 +357,8 @@ Long registry_set_value(const String& key, const String& value_name, RegistryVal
   put_string_value(lines, *key, *value_name, *value);
   if (!replace_file(path, render_store(lines), store->mode)) return -1;
   // The rename is durable only once the folder is synced.
-  if (::fsync(dir_fd.get()) != 0) return -1;
+  if (sys::fsync(dir_fd.get()) != 0) return -1;
   return 1;
 }
-
-namespace detail {
-
-void set_registry_write_hook(RegistryWriteHook hook) { write_hook() = std::move(hook); }
-
-}  // namespace detail
 
 }  // namespace runvex

@@ -2,21 +2,23 @@
 #include "runvex/ini_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "runvex/testing/scoped_environment.h"
 #include "runvex/testing/scratch_folder.h"
+#include "runvex/testing/system_calls.h"
 
 namespace runvex {
 namespace {
 
 using testing::ScopedEnvironment;
+using testing::ScopedSystemCalls;
 using testing::ScratchFolder;
+using testing::SystemCalls;
 using testing::write_file;
 
 // A scratch folder that is also the current directory while the test runs.
@@ -113,11 +115,17 @@ TEST_F(IniFileTest, UnreadableFilesGiveTheDefault) {
 
 TEST_F(IniFileTest, FileWithoutReadPermissionGivesTheDefault) {
   write("locked.ini", "[database]\ndatabasename=abc\n");
-  ::chmod((dir_ / "locked.ini").c_str(), 0);
-  if (::access((dir_ / "locked.ini").c_str(), R_OK) == 0) {
-    GTEST_SKIP() << "permissions do not bind this user (root)";
-  }
+  // Refused as the system refuses a file without read permission, even to root.
+  ScopedSystemCalls locked([](SystemCalls& c) { c.open = testing::fails_with(EACCES); });
   EXPECT_EQ(read_ini_value(std::string("locked.ini"), std::string("database"),
+                           std::string("databasename"), std::string("zvcer446")),
+            "zvcer446");
+}
+
+TEST_F(IniFileTest, ReadErrorGivesTheDefault) {
+  write("failing.ini", "[database]\ndatabasename=abc\n");
+  ScopedSystemCalls failing([](SystemCalls& c) { c.read = testing::fails_with(EIO); });
+  EXPECT_EQ(read_ini_value(std::string("failing.ini"), std::string("database"),
                            std::string("databasename"), std::string("zvcer446")),
             "zvcer446");
 }

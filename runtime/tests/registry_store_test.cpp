@@ -1,6 +1,7 @@
 // Tests of the registry store: round trips, matching, kept lines, failed and crashed writes.
 #include "runvex/registry_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,16 +17,19 @@
 
 #include "runvex/testing/scoped_environment.h"
 #include "runvex/testing/scratch_folder.h"
+#include "runvex/testing/system_calls.h"
 
 namespace runvex {
 namespace {
 
 namespace fs = std::filesystem;
-using detail::RegistryWriteStep;
+using testing::fails_with;
 using testing::list_folder;
 using testing::read_file;
 using testing::ScopedEnvironment;
+using testing::ScopedSystemCalls;
 using testing::ScratchFolder;
+using testing::SystemCalls;
 using testing::write_file;
 
 const std::string kConnectTo =
@@ -56,7 +61,6 @@ class RegistryStoreTest : public ::testing::Test {
     config_home_.emplace("XDG_CONFIG_HOME", (root_ / "xdg").c_str());
   }
   void TearDown() override {
-    detail::set_registry_write_hook(nullptr);
     if (fs::exists(folder_)) fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::add);
   }
 
@@ -207,27 +211,37 @@ TEST_F(RegistryStoreTest, WritesKeepLinesTheyDoNotUnderstand) {
 
 TEST_F(RegistryStoreTest, FailedStepLeavesTheOldStoreAndNoTempFile) {
   struct Case {
-    RegistryWriteStep step;
-    int error;
+    const char* step;
+    std::function<void(SystemCalls&)> inject;
   };
   const std::vector<Case> cases = {
-      {RegistryWriteStep::create_temp, EACCES},
-      {RegistryWriteStep::write_temp, ENOSPC},
-      {RegistryWriteStep::sync_temp, EIO},
-      {RegistryWriteStep::replace, EXDEV},
+      {"create temp", [](SystemCalls& c) { c.mkostemp = fails_with(EACCES); }},
+      {"write temp", [](SystemCalls& c) { c.write = fails_with(ENOSPC); }},
+      {"write temp makes no progress",
+       [](SystemCalls& c) { c.write = [](auto&&...) { return 0; }; }},
+      {"sync temp", [](SystemCalls& c) { c.fsync = fails_with(EIO); }},
+      {"close temp",
+       [](SystemCalls& c) {
+         auto real = c.close;
+         c.close = [real](int fd) {
+           real(fd);
+           errno = EIO;
+           return -1;
+         };
+       }},
+      {"replace", [](SystemCalls& c) { c.rename = fails_with(EXDEV); }},
   };
   ASSERT_EQ(set(kSetup, "SQLDataRoot", "C:\\old"), 1);
   const std::string old_content = read_file(store_);
   for (const Case& c : cases) {
-    const int step = static_cast<int>(c.step);
-    detail::set_registry_write_hook(
-        [&](RegistryWriteStep at) { return at == c.step ? c.error : 0; });
-    EXPECT_EQ(set(kSetup, "SQLDataRoot", "D:\\new"), -1) << step;
-    EXPECT_EQ(set(kSetup, "Another", "value"), -1) << step;
-    EXPECT_EQ(read_file(store_), old_content) << step;
-    EXPECT_EQ(list_folder(folder_), std::vector<std::string>{"registry"}) << step;
+    {
+      ScopedSystemCalls failing(c.inject);
+      EXPECT_EQ(set(kSetup, "SQLDataRoot", "D:\\new"), -1) << c.step;
+      EXPECT_EQ(set(kSetup, "Another", "value"), -1) << c.step;
+    }
+    EXPECT_EQ(read_file(store_), old_content) << c.step;
+    EXPECT_EQ(list_folder(folder_), std::vector<std::string>{"registry"}) << c.step;
   }
-  detail::set_registry_write_hook(nullptr);
   EXPECT_EQ(set(kSetup, "SQLDataRoot", "D:\\new"), 1);
   EXPECT_EQ(get(kSetup, "SQLDataRoot"), "D:\\new");
 }
@@ -249,27 +263,50 @@ TEST_F(RegistryStoreTest, StorePathTakenByFoldersOrFilesFails) {
   EXPECT_EQ(read_file(store_), old_content);
 }
 
+// A folder without write permission, as the system refuses it even to root: nothing
+// can be made, renamed or removed in it.
+void refuse_changes_to_folders(SystemCalls& c) {
+  auto real_open = c.open;
+  c.open = [real_open](const char* path, int flags, mode_t mode) {
+    if ((flags & O_CREAT) != 0) return fails_with(EACCES)();
+    return real_open(path, flags, mode);
+  };
+  c.mkostemp = fails_with(EACCES);
+  c.mkdir = fails_with(EACCES);
+  c.rename = fails_with(EACCES);
+  c.link = fails_with(EACCES);
+  c.unlink = fails_with(EACCES);
+  c.unlinkat = fails_with(EACCES);
+}
+
 TEST_F(RegistryStoreTest, ReadOnlyFolderFailsWithoutHarm) {
   ASSERT_EQ(set(kSetup, "SQLDataRoot", "C:\\old"), 1);
   const std::string old_content = read_file(store_);
-  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-  if (::access(folder_.c_str(), W_OK) == 0) {
-    GTEST_SKIP() << "permissions do not bind this user (root)";
+  {
+    ScopedSystemCalls read_only(refuse_changes_to_folders);
+    EXPECT_EQ(set(kSetup, "SQLDataRoot", "D:\\new"), -1);
   }
-  EXPECT_EQ(set(kSetup, "SQLDataRoot", "D:\\new"), -1);
   EXPECT_EQ(read_file(store_), old_content);
   EXPECT_EQ(list_folder(folder_), std::vector<std::string>{"registry"});
 }
 
 TEST_F(RegistryStoreTest, StoreThatCannotBeReadIsNotReplaced) {
   write_store("[" + kSetup + "]\n\"SQLPath\"=string:\"keep\"\n");
-  fs::permissions(store_, fs::perms::none);
-  if (::access(store_.c_str(), R_OK) == 0) {
-    GTEST_SKIP() << "permissions do not bind this user (root)";
+  const std::string store = store_.string();
+  {
+    // The store without read permission, as the system refuses it even to root.
+    ScopedSystemCalls unreadable([&](SystemCalls& c) {
+      auto real = c.open;
+      c.open = [real, store](const char* path, int flags, mode_t mode) {
+        if (path == store) return fails_with(EACCES)();
+        return real(path, flags, mode);
+      };
+    });
+    EXPECT_EQ(set(kSetup, "SQLDataRoot", "D:\\new"), -1);
+    EXPECT_EQ(get(kSetup, "SQLPath"), std::nullopt);
   }
-  EXPECT_EQ(set(kSetup, "SQLDataRoot", "D:\\new"), -1);
-  fs::permissions(store_, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(get(kSetup, "SQLPath"), "keep");
+  EXPECT_EQ(read_file(store_).find("SQLDataRoot"), std::string::npos);
 }
 
 TEST_F(RegistryStoreTest, CrashBeforeRenameKeepsTheOldStoreWhole) {
@@ -279,9 +316,8 @@ TEST_F(RegistryStoreTest, CrashBeforeRenameKeepsTheOldStoreWhole) {
 
   EXPECT_EXIT(
       {
-        detail::set_registry_write_hook([](RegistryWriteStep step) {
-          if (step == RegistryWriteStep::replace) ::_exit(42);
-          return 0;
+        ScopedSystemCalls crash_before_rename([](SystemCalls& c) {
+          c.rename = [](const char*, const char*) -> int { ::_exit(42); };
         });
         set(kSetup, "SQLDataRoot", "D:\\new");
       },
@@ -303,10 +339,8 @@ TEST_F(RegistryStoreTest, CrashBeforeRenameKeepsTheOldStoreWhole) {
 TEST_F(RegistryStoreTest, CrashDuringTheFirstWriteLeavesNoStore) {
   EXPECT_EXIT(
       {
-        detail::set_registry_write_hook([](RegistryWriteStep step) {
-          if (step == RegistryWriteStep::sync_temp) ::_exit(42);
-          return 0;
-        });
+        ScopedSystemCalls crash_at_sync(
+            [](SystemCalls& c) { c.fsync = [](int) -> int { ::_exit(42); }; });
         set(kSetup, "SQLDataRoot", "D:\\new");
       },
       ::testing::ExitedWithCode(42), "");

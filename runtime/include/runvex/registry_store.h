@@ -36,8 +36,6 @@
 // concurrent writers do not lose each other's values where the file system supports it.
 #pragma once
 
-#include <functional>
-
 #include "runvex/types.h"
 
 namespace runvex {
@@ -58,19 +56,5 @@ Long registry_get_value(const String& key, const String& value_name, RegistryVal
 // survive a crash.
 Long registry_set_value(const String& key, const String& value_name, RegistryValueKind kind,
                         const String& value);
-
-namespace detail {
-
-// The steps of a write, in order, for tests that inject failures.
-enum class RegistryWriteStep { create_temp, write_temp, sync_temp, replace };
-
-// Called before each step of a write. A non-zero result makes the step fail with that
-// errno value; a hook may also end the process (_exit) to simulate a crash there.
-using RegistryWriteHook = std::function<int(RegistryWriteStep)>;
-
-// Installs `hook` (an empty function removes it). For tests only; not thread-safe.
-void set_registry_write_hook(RegistryWriteHook hook);
-
-}  // namespace detail
 
 }  // namespace runvex
