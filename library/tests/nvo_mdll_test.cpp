@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "runvex/testing/scratch_folder.h"
-#include "system_calls.h"
+#include "runvex/testing/system_calls.h"
+#include "winapi/testing/digest_calls.h"
 
 namespace morvane {
 namespace {
@@ -265,10 +266,11 @@ TEST_F(NvoMdllTest, SecondAcquisitionWithNewKeySetDecides) {
 // Each failure gives "" and releases exactly what was held at that point.
 TEST_F(NvoMdllTest, EveryFailureReleasesWhatItHolds) {
   String path = folder.write("data", pseudo_random_bytes(5 * 32768, 7));
-  using winapi::detail::SystemCalls;
+  using runvex::testing::SystemCalls;
+  using winapi::testing::DigestCalls;
   struct Case {
     const char* what;
-    std::function<void(SystemCalls&)> inject;
+    std::function<void(SystemCalls&, DigestCalls&)> inject;
     Log log;
   };
   const Log kNoContext = {"CryptAcquireContextA/0", "CryptAcquireContextA/8"};
@@ -286,13 +288,17 @@ TEST_F(NvoMdllTest, EveryFailureReleasesWhatItHolds) {
       "CryptGetHashParam/4",    "CryptGetHashParam/2", "CryptDestroyHash", "CryptReleaseContext"};
   const Case cases[] = {
       {"no MD5 in the digest library",
-       [](SystemCalls& s) { s.digest_fetch = [](const char*) { return nullptr; }; }, kNoContext},
-      {"no digest context", [](SystemCalls& s) { s.digest_new = [] { return nullptr; }; }, kNoHash},
+       [](SystemCalls&, DigestCalls& s) { s.digest_fetch = [](const char*) { return nullptr; }; },
+       kNoContext},
+      {"no digest context",
+       [](SystemCalls&, DigestCalls& s) { s.digest_new = [] { return nullptr; }; }, kNoHash},
       {"digest refuses MD5",
-       [](SystemCalls& s) { s.digest_init = [](EVP_MD_CTX*, const EVP_MD*) { return 0; }; },
+       [](SystemCalls&, DigestCalls& s) {
+         s.digest_init = [](EVP_MD_CTX*, const EVP_MD*) { return 0; };
+       },
        kNoHash},
       {"file unreadable",
-       [](SystemCalls& s) {
+       [](SystemCalls& s, DigestCalls&) {
          s.open = [](const char*, int, mode_t) {
            errno = EACCES;
            return -1;
@@ -300,7 +306,7 @@ TEST_F(NvoMdllTest, EveryFailureReleasesWhatItHolds) {
        },
        kNoFile},
       {"read fails half-way",
-       [](SystemCalls& s) {
+       [](SystemCalls& s, DigestCalls&) {
          auto real = s.read;
          s.read = [real, reads = 0](int fd, void* buffer, std::size_t size) mutable -> ssize_t {
            if (++reads == 3) {
@@ -312,7 +318,7 @@ TEST_F(NvoMdllTest, EveryFailureReleasesWhatItHolds) {
        },
        kReadFailed},
       {"hash refuses a block half-way",
-       [](SystemCalls& s) {
+       [](SystemCalls&, DigestCalls& s) {
          auto real = s.digest_update;
          s.digest_update = [real, blocks = 0](EVP_MD_CTX* c, const void* d, std::size_t n) mutable {
            return ++blocks == 2 ? 0 : real(c, d, n);
@@ -320,20 +326,23 @@ TEST_F(NvoMdllTest, EveryFailureReleasesWhatItHolds) {
        },
        kReadFailed},
       {"digest size unknown",
-       [](SystemCalls& s) { s.digest_size = [](const EVP_MD_CTX*) { return -1; }; }, kNoSize},
+       [](SystemCalls&, DigestCalls& s) { s.digest_size = [](const EVP_MD_CTX*) { return -1; }; },
+       kNoSize},
       {"digest not finished",
-       [](SystemCalls& s) {
+       [](SystemCalls&, DigestCalls& s) {
          s.digest_final = [](EVP_MD_CTX*, unsigned char*, unsigned*) { return 0; };
        },
        kNoDigest},
   };
   for (const Case& c : cases) {
     Ledger failing;
-    SystemCalls calls = winapi::detail::real_system_calls();
-    c.inject(calls);
+    SystemCalls calls = runvex::testing::real_system_calls();
+    DigestCalls digest = winapi::testing::real_digest_calls();
+    c.inject(calls, digest);
     String text;
     {
-      winapi::detail::ScopedSystemCalls injected(calls);
+      const runvex::testing::ScopedSystemCalls injected_calls(calls);
+      const winapi::testing::ScopedDigestCalls injected_digest(digest);
       text = make(failing.wrap())->of_md5_file(path);
     }
     EXPECT_EQ(text, String("")) << c.what;

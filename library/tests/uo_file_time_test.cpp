@@ -19,7 +19,7 @@
 
 #include "runvex/testing/scoped_time_zone.h"
 #include "runvex/testing/scratch_folder.h"
-#include "system_calls.h"
+#include "runvex/testing/system_calls.h"
 
 namespace morvane {
 namespace {
@@ -364,7 +364,7 @@ int clamp_before_1901(int fd, const struct timespec times[2]) {
 // The setter answers as the system's setting of the times does: false when the file
 // system does not keep them, and the file is left as it was.
 TEST_F(UoFileTimeSetTest, SetterAnswersFalseWhenTheTimesAreNotKept) {
-  using winapi::detail::SystemCalls;
+  using runvex::testing::SystemCalls;
   ScopedTimeZone zone("Asia/Shanghai");
   const DateTime earlier = at(2001, 2, 3, 4, 5, 6);
   const DateTime fine = at(2009, 11, 26, 10, 20, 30);
@@ -398,10 +398,8 @@ TEST_F(UoFileTimeSetTest, SetterAnswersFalseWhenTheTimesAreNotKept) {
       }
       const HeldTimes before = held_times(path);
       recorder.log.clear();
-      SystemCalls calls = winapi::detail::real_system_calls();
-      c.inject(calls);
       {
-        winapi::detail::ScopedSystemCalls injected(calls);
+        const runvex::testing::ScopedSystemCalls injected(c.inject);
         EXPECT_FALSE(set(path, c.times));
       }
       EXPECT_EQ(recorder.log,

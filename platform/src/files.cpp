@@ -1,17 +1,11 @@
 // Files on POSIX: open, read, seek and close through handles, copy, delete,
 // attributes, folders, the computer's name and the directory search.
-#include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -21,71 +15,19 @@
 #include "handles.h"
 #include "last_error.h"
 #include "runvex/file_system.h"
-#include "system_calls.h"
+#include "runvex/system_calls.h"
 #include "winapi/kernel32.h"
 
 namespace winapi {
 
 namespace {
 
+namespace sys = runvex::sys;
 using detail::fail;
-using detail::system_calls;
+using sys::FileDescriptor;
 
 // Windows's read-only attribute, as far as Linux can hold it.
 bool is_read_only(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
-
-// Closes a descriptor at the end of a scope unless released.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) system_calls().close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
-struct DirectoryCloser {
-  void operator()(DIR* directory) const { ::closedir(directory); }
-};
-
-// Writes all of `size` bytes, through short writes; false with errno set on failure.
-bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = system_calls().write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (written == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
-// Reads until `size` bytes or the end of the file; the count, or -1 with errno set.
-ssize_t read_full(int fd, std::uint8_t* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = system_calls().read(fd, data + done, size - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return static_cast<ssize_t>(done);
-}
 
 // The folder that holds `path`, for a file made beside it.
 std::string folder_of(std::string path) {
@@ -96,29 +38,29 @@ std::string folder_of(std::string path) {
 }
 
 // A new, empty file with a name of its own in `folder`; never opens an existing
-// entry (a planted link included). Answers the descriptor, or -1 with errno set.
-int create_unique_file(const std::string& folder, std::string& name) {
+// entry (a planted link included). Answers an invalid descriptor with errno set on failure.
+FileDescriptor create_unique_file(const std::string& folder, std::string& name) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[17];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
     name = folder + "/.runvex-copy-" + suffix;
-    const int fd = system_calls().open(
+    FileDescriptor fd = sys::open(
         name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fd.valid() || errno != EEXIST) return fd;
   }
   errno = EEXIST;
-  return -1;
+  return FileDescriptor();
 }
 
 // Puts the finished copy in place: over whatever is there, or only where nothing is.
 int move_into_place(const std::string& from, const std::string& to, bool fail_if_exists) {
-  if (!fail_if_exists) return ::rename(from.c_str(), to.c_str());
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (!fail_if_exists) return sys::rename(from.c_str(), to.c_str());
+  if (sys::rename_no_replace(from.c_str(), to.c_str()) == 0) return 0;
   if (errno != EINVAL) return -1;
   // A file system without the no-replace rename: a hard link is just as exclusive.
-  if (::link(from.c_str(), to.c_str()) != 0) return -1;
-  ::unlink(from.c_str());
+  if (sys::link(from.c_str(), to.c_str()) != 0) return -1;
+  sys::unlink(from.c_str());
   return 0;
 }
 
@@ -246,7 +188,7 @@ std::int32_t CreateFileA(const runvex::String& file_name, std::uint32_t desired_
 
   const std::string path = runvex::native_path(*file_name);
   struct stat before {};
-  const bool existed = ::stat(path.c_str(), &before) == 0;
+  const bool existed = sys::stat(path.c_str(), &before) == 0;
   if (existed &&
       (S_ISDIR(before.st_mode) || ((can_write || truncates) && is_read_only(before.st_mode)))) {
     fail(ERROR_ACCESS_DENIED);
@@ -254,14 +196,14 @@ std::int32_t CreateFileA(const runvex::String& file_name, std::uint32_t desired_
   }
   const mode_t mode = (flags_and_attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
   // Opened without waiting, so that a named pipe cannot hang the call; reads wait again.
-  Descriptor fd(system_calls().open(path.c_str(), flags | O_NONBLOCK, mode));
-  if (fd.get() < 0) {
+  FileDescriptor fd = sys::open(path.c_str(), flags | O_NONBLOCK, mode);
+  if (!fd.valid()) {
     fail(detail::error_for_path(errno, path));
     return INVALID_HANDLE_VALUE;
   }
-  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  sys::fcntl(fd.get(), F_SETFL, sys::fcntl(fd.get(), F_GETFL, 0) & ~O_NONBLOCK);
   struct stat opened {};
-  if (::fstat(fd.get(), &opened) != 0 || S_ISDIR(opened.st_mode)) {
+  if (sys::fstat(fd.get(), &opened) != 0 || S_ISDIR(opened.st_mode)) {
     fail(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
@@ -284,7 +226,7 @@ bool ReadFile(std::int32_t file, runvex::Blob& buffer, std::uint32_t bytes_to_re
   if (!open->can_read) return fail(ERROR_ACCESS_DENIED);
   if (!buffer) buffer.emplace();
   if (buffer->size() < bytes_to_read) buffer->resize(bytes_to_read);
-  const ssize_t got = read_full(open->descriptor, buffer->data(), bytes_to_read);
+  const ssize_t got = sys::read_full(open->descriptor, buffer->data(), bytes_to_read);
   if (got < 0) return fail(detail::error_from_errno(errno));
   bytes_read = static_cast<std::int32_t>(got);
   return true;
@@ -305,10 +247,10 @@ std::uint32_t SetFilePointer(std::int32_t file, std::int32_t distance_to_move,
   }
   std::int64_t base = 0;
   if (move_method == FILE_CURRENT) {
-    base = ::lseek(open->descriptor, 0, SEEK_CUR);
+    base = sys::lseek(open->descriptor, 0, SEEK_CUR);
   } else if (move_method == FILE_END) {
     struct stat info {};
-    base = ::fstat(open->descriptor, &info) == 0 ? info.st_size : -1;
+    base = sys::fstat(open->descriptor, &info) == 0 ? info.st_size : -1;
   } else if (move_method != FILE_BEGIN) {
     fail(ERROR_INVALID_PARAMETER);
     return INVALID_SET_FILE_POINTER;
@@ -330,7 +272,7 @@ std::uint32_t SetFilePointer(std::int32_t file, std::int32_t distance_to_move,
     fail(ERROR_INVALID_PARAMETER);
     return INVALID_SET_FILE_POINTER;
   }
-  if (::lseek(open->descriptor, position, SEEK_SET) < 0) {
+  if (sys::lseek(open->descriptor, position, SEEK_SET) < 0) {
     fail(detail::error_from_errno(errno));
     return INVALID_SET_FILE_POINTER;
   }
@@ -345,7 +287,7 @@ std::uint32_t SetFilePointer(std::int32_t file, std::int32_t distance_to_move,
 bool CloseHandle(std::int32_t handle) {
   const std::optional<detail::OpenFile> open = detail::remove_file_handle(handle);
   if (!open) return fail(ERROR_INVALID_HANDLE);
-  if (system_calls().close(open->descriptor) != 0) return fail(detail::error_from_errno(errno));
+  if (sys::close(open->descriptor) != 0) return fail(detail::error_from_errno(errno));
   return true;
 }
 
@@ -357,14 +299,14 @@ bool CopyFileA(const runvex::String& existing_file_name, const runvex::String& n
   const std::string target_path = runvex::native_path(*new_file_name);
 
   // Opened without waiting, so that a named pipe cannot hang the copy; it is refused below.
-  Descriptor source(system_calls().open(source_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0));
-  if (source.get() < 0) return fail(detail::error_for_path(errno, source_path));
+  const FileDescriptor source = sys::open(source_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (!source.valid()) return fail(detail::error_for_path(errno, source_path));
   struct stat source_info {};
-  if (::fstat(source.get(), &source_info) != 0) return fail(detail::error_from_errno(errno));
+  if (sys::fstat(source.get(), &source_info) != 0) return fail(detail::error_from_errno(errno));
   if (!S_ISREG(source_info.st_mode)) return fail(ERROR_ACCESS_DENIED);
 
   struct stat target_info {};
-  if (::lstat(target_path.c_str(), &target_info) == 0) {
+  if (sys::lstat(target_path.c_str(), &target_info) == 0) {
     if (fail_if_exists) return fail(ERROR_FILE_EXISTS);
     if (S_ISDIR(target_info.st_mode)) return fail(ERROR_ACCESS_DENIED);
     if (S_ISREG(target_info.st_mode)) {
@@ -378,36 +320,38 @@ bool CopyFileA(const runvex::String& existing_file_name, const runvex::String& n
   }
 
   std::string temporary_path;
-  Descriptor copy(create_unique_file(folder_of(target_path), temporary_path));
-  if (copy.get() < 0) return fail(detail::error_for_path(errno, target_path));
+  FileDescriptor copy = create_unique_file(folder_of(target_path), temporary_path);
+  if (!copy.valid()) return fail(detail::error_for_path(errno, target_path));
   // From here on every failure takes the unfinished copy away again.
   auto abandon = [&](int error) {
     const std::uint32_t code = detail::error_from_errno(error);
-    if (copy.get() >= 0) system_calls().close(copy.release());
-    ::unlink(temporary_path.c_str());
+    copy.close();
+    sys::unlink(temporary_path.c_str());
     return fail(code);
   };
 
   std::vector<std::uint8_t> block(1 << 16);
   std::uint64_t copied = 0;
   for (;;) {
-    const ssize_t got = read_full(source.get(), block.data(), block.size());
+    const ssize_t got = sys::read_full(source.get(), block.data(), block.size());
     if (got < 0) return abandon(errno);
     if (got == 0) break;
-    if (!write_all(copy.get(), block.data(), static_cast<std::size_t>(got))) return abandon(errno);
+    if (sys::write_all(copy.get(), block.data(), static_cast<std::size_t>(got)) != 0) {
+      return abandon(errno);
+    }
     copied += static_cast<std::uint64_t>(got);
   }
   // A source that ends before its size was read was not read whole.
   if (copied < static_cast<std::uint64_t>(source_info.st_size)) return abandon(EIO);
 
   const struct timespec times[2] = {{0, UTIME_NOW}, source_info.st_mtim};
-  if (::fchmod(copy.get(), source_info.st_mode & 0777) != 0) return abandon(errno);
-  if (::futimens(copy.get(), times) != 0) return abandon(errno);
-  if (system_calls().fsync(copy.get()) != 0) return abandon(errno);
-  if (system_calls().close(copy.release()) != 0) return abandon(errno);
+  if (sys::fchmod(copy.get(), source_info.st_mode & 0777) != 0) return abandon(errno);
+  if (sys::futimens(copy.get(), times) != 0) return abandon(errno);
+  if (sys::fsync(copy.get()) != 0) return abandon(errno);
+  if (copy.close() != 0) return abandon(errno);
   if (move_into_place(temporary_path, target_path, fail_if_exists) != 0) {
     const int error = errno;
-    ::unlink(temporary_path.c_str());
+    sys::unlink(temporary_path.c_str());
     return fail(error == EEXIST ? ERROR_FILE_EXISTS : detail::error_for_path(error, target_path));
   }
   return true;
@@ -418,10 +362,10 @@ bool DeleteFileA(const runvex::String& file_name) {
   if (file_name->empty()) return fail(ERROR_PATH_NOT_FOUND);
   const std::string path = runvex::native_path(*file_name);
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return fail(detail::error_for_path(errno, path));
+  if (sys::lstat(path.c_str(), &info) != 0) return fail(detail::error_for_path(errno, path));
   if (S_ISDIR(info.st_mode)) return fail(ERROR_ACCESS_DENIED);
   if (S_ISREG(info.st_mode) && is_read_only(info.st_mode)) return fail(ERROR_ACCESS_DENIED);
-  if (::unlink(path.c_str()) != 0) return fail(detail::error_for_path(errno, path));
+  if (sys::unlink(path.c_str()) != 0) return fail(detail::error_for_path(errno, path));
   return true;
 }
 
@@ -430,7 +374,7 @@ bool SetFileAttributesA(const runvex::String& file_name, std::uint32_t file_attr
   if (file_name->empty()) return fail(ERROR_PATH_NOT_FOUND);
   const std::string path = runvex::native_path(*file_name);
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return fail(detail::error_for_path(errno, path));
+  if (sys::lstat(path.c_str(), &info) != 0) return fail(detail::error_for_path(errno, path));
   // Windows sets a link's own attributes; a link here has none, and following it
   // would change a file the caller never named.
   if (S_ISLNK(info.st_mode)) return true;
@@ -443,7 +387,7 @@ bool SetFileAttributesA(const runvex::String& file_name, std::uint32_t file_attr
   } else if (is_read_only(permissions)) {
     wanted |= S_IWUSR;
   }
-  if (wanted != permissions && ::chmod(path.c_str(), wanted) != 0) {
+  if (wanted != permissions && sys::chmod(path.c_str(), wanted) != 0) {
     return fail(detail::error_for_path(errno, path));
   }
   return true;
@@ -454,7 +398,7 @@ bool CreateDirectoryA(const runvex::String& path_name,
   if (!path_name) return fail(ERROR_INVALID_PARAMETER);
   if (path_name->empty()) return fail(ERROR_PATH_NOT_FOUND);
   const std::string path = runvex::native_path(*path_name);
-  if (::mkdir(path.c_str(), 0777) != 0) {
+  if (sys::mkdir(path.c_str(), 0777) != 0) {
     if (errno == EEXIST) return fail(ERROR_ALREADY_EXISTS);
     return fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : detail::error_for_path(errno, path));
   }
@@ -462,27 +406,27 @@ bool CreateDirectoryA(const runvex::String& path_name,
 }
 
 std::uint32_t GetCurrentDirectoryA(std::uint32_t buffer_length, runvex::String& buffer) {
-  const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
-  if (!current) {
+  std::string current;
+  if (sys::current_directory(current) != 0) {
     fail(detail::error_from_errno(errno));
     return 0;
   }
-  const std::size_t length = std::strlen(current.get());
+  const std::size_t length = current.size();
   if (buffer_length < length + 1) return static_cast<std::uint32_t>(length + 1);
-  buffer = std::string(current.get(), length);
+  buffer = std::move(current);
   return static_cast<std::uint32_t>(length);
 }
 
 bool GetComputerNameA(runvex::String& buffer, runvex::ULong& size) {
   if (!size) return fail(ERROR_INVALID_PARAMETER);
-  char name[HOST_NAME_MAX + 1] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return fail(detail::error_from_errno(errno));
-  const std::size_t length = std::strlen(name);
+  std::string name;
+  if (sys::host_name(name) != 0) return fail(detail::error_from_errno(errno));
+  const std::size_t length = name.size();
   if (*size < length + 1) {
     size = static_cast<std::uint32_t>(length + 1);
     return fail(ERROR_BUFFER_OVERFLOW);
   }
-  buffer = std::string(name, length);
+  buffer = std::move(name);
   size = static_cast<std::uint32_t>(length);
   return true;
 }
@@ -508,13 +452,14 @@ std::uint32_t FindFirstFileA(const runvex::String& file_name, s_win32_find_data&
     }
     found = pattern;
   } else {
-    const std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(folder.c_str()));
-    if (!directory) {
+    const FileDescriptor directory = sys::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::vector<std::string> names;
+    if (!directory.valid() || sys::list_directory(directory.get(), names) != 0) {
       return failed(errno == ENOENT ? ERROR_PATH_NOT_FOUND : detail::error_from_errno(errno));
     }
     std::vector<std::string> matches;
-    while (const struct dirent* entry = ::readdir(directory.get())) {
-      if (name_matches(pattern, entry->d_name)) matches.emplace_back(entry->d_name);
+    for (std::string& name : names) {
+      if (name_matches(pattern, name)) matches.push_back(std::move(name));
     }
     std::sort(matches.begin(), matches.end(), comes_first);
     // An entry that vanished since the listing is passed over.

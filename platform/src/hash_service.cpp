@@ -10,13 +10,15 @@
 #include <string_view>
 
 #include "last_error.h"
-#include "system_calls.h"
 #include "winapi/advapi32.h"
+#include "winapi/digest_call_table.h"
 #include "winapi/kernel32.h"
 
 namespace winapi {
 
 namespace {
+
+const detail::DigestCalls& digest() { return detail::digest_call_table(); }
 
 using detail::fail;
 
@@ -113,8 +115,7 @@ bool is_known_provider(const runvex::String& provider) {
 bool finish(Hash& hash) {
   if (hash.finished) return true;
   unsigned int size = 0;
-  if (detail::system_calls().digest_final(hash.digest.get(), hash.value.data(), &size) != 1 ||
-      size != md5_size) {
+  if (digest().digest_final(hash.digest.get(), hash.value.data(), &size) != 1 || size != md5_size) {
     hash.broken = true;
     return fail(NTE_FAIL);
   }
@@ -139,7 +140,7 @@ bool get_hash_value(std::uint32_t handle, std::uint32_t parameter, Buffer& data,
     case HP_HASHSIZE: {
       // The size is the digest library's answer; one that is not MD5's is not handed on.
       if (parameter == HP_HASHSIZE &&
-          detail::system_calls().digest_size(hash->digest.get()) != static_cast<int>(md5_size)) {
+          digest().digest_size(hash->digest.get()) != static_cast<int>(md5_size)) {
         return fail(NTE_FAIL);
       }
       const std::uint32_t number = parameter == HP_ALGID ? CALG_MD5 : md5_size;
@@ -182,7 +183,7 @@ bool CryptAcquireContextA(runvex::ULong& context, const runvex::String& /*contai
   if (provider_type != PROV_RSA_FULL) return fail(NTE_BAD_PROV_TYPE);
   if (!is_known_provider(provider)) return fail(NTE_KEYSET_NOT_DEF);
   Context acquired;
-  acquired.md5.reset(detail::system_calls().digest_fetch("MD5"));
+  acquired.md5.reset(digest().digest_fetch("MD5"));
   if (!acquired.md5) return fail(NTE_PROVIDER_DLL_FAIL);
   std::lock_guard lock(service().mutex());
   context = service().acquire(std::move(acquired));
@@ -207,9 +208,9 @@ bool CryptCreateHash(std::uint32_t context, std::uint32_t algorithm, std::uint32
   if (flags != 0) return fail(NTE_BAD_FLAGS);
   Hash created;
   created.context = context;
-  created.digest.reset(detail::system_calls().digest_new());
+  created.digest.reset(digest().digest_new());
   if (!created.digest) return fail(NTE_NO_MEMORY);
-  if (detail::system_calls().digest_init(created.digest.get(), owner->md5.get()) != 1) {
+  if (digest().digest_init(created.digest.get(), owner->md5.get()) != 1) {
     return fail(NTE_FAIL);
   }
   hash = service().add(std::move(created));
@@ -227,7 +228,7 @@ bool CryptHashData(std::uint32_t hash, const runvex::Blob& data, std::uint32_t d
   const std::size_t available = data ? data->size() : 0;
   if (data_length > available) return fail(ERROR_INVALID_PARAMETER);
   if (data_length == 0) return true;
-  if (detail::system_calls().digest_update(found->digest.get(), data->data(), data_length) != 1) {
+  if (digest().digest_update(found->digest.get(), data->data(), data_length) != 1) {
     found->broken = true;
     return fail(NTE_FAIL);
   }

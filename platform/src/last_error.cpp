@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "runvex/system_calls.h"
+
 #include "winapi/kernel32.h"
 
 namespace winapi::detail {
@@ -76,7 +78,8 @@ std::uint32_t error_for_path(int error, const std::string& path) {
   if (slash == std::string::npos) return ERROR_FILE_NOT_FOUND;  // in the current directory
   folder.resize(slash == 0 ? 1 : slash);
   struct stat info {};
-  if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return ERROR_FILE_NOT_FOUND;
+  if (runvex::sys::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    return ERROR_FILE_NOT_FOUND;
   return ERROR_PATH_NOT_FOUND;
 }
 

@@ -2,7 +2,6 @@
 // open files.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <time.h>
 
 #include <cerrno>
@@ -18,10 +17,12 @@
 #include "handles.h"
 #include "last_error.h"
 #include "runvex/calendar.h"
-#include "system_calls.h"
+#include "runvex/system_calls.h"
 #include "winapi/kernel32.h"
 
 namespace winapi {
+
+namespace sys = runvex::sys;
 
 namespace {
 
@@ -84,13 +85,12 @@ struct timespec posix_time_of(std::uint64_t value) {
 // is kept. Answers 0 or an errno value.
 int read_kept_creation_time(int descriptor, std::optional<std::string>& text) {
   text.reset();
-  const auto& calls = detail::system_calls();
-  const ssize_t size = calls.fgetxattr(descriptor, detail::creation_time_attribute, nullptr, 0);
+  const ssize_t size = sys::fgetxattr(descriptor, detail::creation_time_attribute, nullptr, 0);
   // No attribute, or a file system without them: nothing is kept.
   if (size < 0) return errno == ENODATA || errno == ENOTSUP ? 0 : errno;
   std::string value(static_cast<std::size_t>(size), '\0');
   const ssize_t length =
-      calls.fgetxattr(descriptor, detail::creation_time_attribute, value.data(), value.size());
+      sys::fgetxattr(descriptor, detail::creation_time_attribute, value.data(), value.size());
   if (length < 0) return errno;
   value.resize(static_cast<std::size_t>(length));
   text = std::move(value);
@@ -100,10 +100,9 @@ int read_kept_creation_time(int descriptor, std::optional<std::string>& text) {
 // Puts the kept creation time back as it was; nothing more can be done if that fails.
 void put_back_kept_creation_time(int descriptor, const std::optional<std::string>& text) {
   if (text) {
-    detail::system_calls().fsetxattr(descriptor, detail::creation_time_attribute, text->data(),
-                                     text->size(), 0);
+    sys::fsetxattr(descriptor, detail::creation_time_attribute, text->data(), text->size(), 0);
   } else {
-    ::fremovexattr(descriptor, detail::creation_time_attribute);
+    sys::fremovexattr(descriptor, detail::creation_time_attribute);
   }
 }
 
@@ -137,8 +136,8 @@ s_filetime file_time_from_posix(std::int64_t seconds, std::int64_t nanoseconds) 
 int file_status(int descriptor, const std::string& path, FileStatus& status) {
   struct statx info {};
   const bool by_descriptor = descriptor >= 0;
-  if (::statx(by_descriptor ? descriptor : AT_FDCWD, by_descriptor ? "" : path.c_str(),
-              by_descriptor ? AT_EMPTY_PATH : 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
+  if (sys::statx(by_descriptor ? descriptor : AT_FDCWD, by_descriptor ? "" : path.c_str(),
+                 by_descriptor ? AT_EMPTY_PATH : 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0) {
     return errno;
   }
   status.mode = info.stx_mode;
@@ -147,9 +146,9 @@ int file_status(int descriptor, const std::string& path, FileStatus& status) {
   status.last_write_time = file_time_from_posix(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec);
 
   char text[32];
-  const ssize_t length = by_descriptor
-                             ? ::fgetxattr(descriptor, creation_time_attribute, text, sizeof text)
-                             : ::getxattr(path.c_str(), creation_time_attribute, text, sizeof text);
+  const ssize_t length =
+      by_descriptor ? sys::fgetxattr(descriptor, creation_time_attribute, text, sizeof text)
+                    : sys::getxattr(path.c_str(), creation_time_attribute, text, sizeof text);
   std::uint64_t kept = 0;
   if (length > 0) {
     const auto [end, error] = std::from_chars(text, text + length, kept);
@@ -253,7 +252,7 @@ bool SetFileTime(std::int32_t file, const s_filetime* creation_time,
 
   // What the file holds now, to put back when the new times do not stand.
   struct stat before {};
-  if (::fstat(descriptor, &before) != 0) return detail::fail(detail::error_from_errno(errno));
+  if (sys::fstat(descriptor, &before) != 0) return detail::fail(detail::error_from_errno(errno));
   std::optional<std::string> creation_before;
   if (given(creation_time)) {
     if (const int error = read_kept_creation_time(descriptor, creation_before); error != 0) {
@@ -262,8 +261,8 @@ bool SetFileTime(std::int32_t file, const s_filetime* creation_time,
     // First, so that a file system that cannot keep it refuses the call before any
     // other time has changed.
     const std::string text = std::to_string(detail::file_time_value(*creation_time));
-    if (detail::system_calls().fsetxattr(descriptor, detail::creation_time_attribute, text.data(),
-                                         text.size(), 0) != 0) {
+    if (sys::fsetxattr(descriptor, detail::creation_time_attribute, text.data(), text.size(), 0) !=
+        0) {
       return detail::fail(detail::error_from_errno(errno));
     }
   }
@@ -279,10 +278,10 @@ bool SetFileTime(std::int32_t file, const s_filetime* creation_time,
     old_times[1] = before.st_mtim;
   }
   auto undo = [&](bool times_changed) {
-    if (times_changed) detail::system_calls().futimens(descriptor, old_times);
+    if (times_changed) sys::futimens(descriptor, old_times);
     if (given(creation_time)) put_back_kept_creation_time(descriptor, creation_before);
   };
-  if (detail::system_calls().futimens(descriptor, times) != 0) {
+  if (sys::futimens(descriptor, times) != 0) {
     const int error = errno;
     undo(false);
     return detail::fail(detail::error_from_errno(error));

@@ -13,17 +13,17 @@
 
 #include "runvex/testing/scoped_environment.h"
 #include "runvex/testing/scratch_folder.h"
-#include "system_calls.h"
+#include "runvex/testing/system_calls.h"
 #include "winapi/kernel32.h"
 
 namespace winapi {
 namespace {
 
-using detail::ScopedSystemCalls;
-using detail::SystemCalls;
 using runvex::testing::read_file;
 using runvex::testing::ScopedEnvironment;
+using runvex::testing::ScopedSystemCalls;
 using runvex::testing::ScratchFolder;
+using runvex::testing::SystemCalls;
 using runvex::testing::write_file;
 
 std::string pattern_bytes(std::size_t size) {
@@ -44,7 +44,7 @@ bool is_symlink(const std::string& path) {
 }
 
 SystemCalls injected(const std::function<void(SystemCalls&)>& change) {
-  SystemCalls calls = detail::real_system_calls();
+  SystemCalls calls = runvex::testing::real_system_calls();
   change(calls);
   return calls;
 }

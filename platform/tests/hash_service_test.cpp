@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "system_calls.h"
 #include "winapi/advapi32.h"
 #include "winapi/kernel32.h"
+#include "winapi/testing/digest_calls.h"
 
 namespace winapi {
 namespace {
 
-using detail::ScopedSystemCalls;
-using detail::SystemCalls;
+using testing::DigestCalls;
+using testing::ScopedDigestCalls;
 
 runvex::Blob blob_of(const std::string& text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
@@ -197,7 +197,7 @@ enum class Step { acquire, create, data, size, value };
 
 struct DigestFailure {
   const char* name;
-  void (*inject)(SystemCalls&);
+  void (*inject)(DigestCalls&);
   Step failing_step;
   std::uint32_t error;
   friend void PrintTo(const DigestFailure& failure, std::ostream* out) { *out << failure.name; }
@@ -207,9 +207,7 @@ class DigestFailureTest : public ::testing::TestWithParam<DigestFailure> {};
 
 TEST_P(DigestFailureTest, IsReportedNotHidden) {
   const DigestFailure& f = GetParam();
-  SystemCalls calls = detail::real_system_calls();
-  f.inject(calls);
-  ScopedSystemCalls failing(calls);
+  const ScopedDigestCalls failing(f.inject);
 
   runvex::ULong context;
   const bool acquired = CryptAcquireContextA(context, std::nullopt, std::nullopt, PROV_RSA_FULL, 0);
@@ -276,29 +274,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DigestFailure{
             "NoMd5",
-            [](SystemCalls& c) { c.digest_fetch = [](const char*) -> EVP_MD* { return nullptr; }; },
+            [](DigestCalls& c) { c.digest_fetch = [](const char*) -> EVP_MD* { return nullptr; }; },
             Step::acquire, NTE_PROVIDER_DLL_FAIL},
         DigestFailure{
             "NoMemory",
-            [](SystemCalls& c) { c.digest_new = []() -> EVP_MD_CTX* { return nullptr; }; },
+            [](DigestCalls& c) { c.digest_new = []() -> EVP_MD_CTX* { return nullptr; }; },
             Step::create, NTE_NO_MEMORY},
         DigestFailure{
             "InitFails",
-            [](SystemCalls& c) { c.digest_init = [](EVP_MD_CTX*, const EVP_MD*) { return 0; }; },
+            [](DigestCalls& c) { c.digest_init = [](EVP_MD_CTX*, const EVP_MD*) { return 0; }; },
             Step::create, NTE_FAIL},
         DigestFailure{"UpdateFails",
-                      [](SystemCalls& c) {
+                      [](DigestCalls& c) {
                         c.digest_update = [](EVP_MD_CTX*, const void*, std::size_t) { return 0; };
                       },
                       Step::data, NTE_FAIL},
         DigestFailure{"SizeUnknown",
-                      [](SystemCalls& c) { c.digest_size = [](const EVP_MD_CTX*) { return -1; }; },
+                      [](DigestCalls& c) { c.digest_size = [](const EVP_MD_CTX*) { return -1; }; },
                       Step::size, NTE_FAIL},
         DigestFailure{"SizeNotMd5s",
-                      [](SystemCalls& c) { c.digest_size = [](const EVP_MD_CTX*) { return 20; }; },
+                      [](DigestCalls& c) { c.digest_size = [](const EVP_MD_CTX*) { return 20; }; },
                       Step::size, NTE_FAIL},
         DigestFailure{"FinalFails",
-                      [](SystemCalls& c) {
+                      [](DigestCalls& c) {
                         c.digest_final = [](EVP_MD_CTX*, unsigned char*, unsigned int*) {
                           return 0;
                         };

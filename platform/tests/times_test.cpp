@@ -15,7 +15,7 @@
 
 #include "runvex/testing/scoped_time_zone.h"
 #include "runvex/testing/scratch_folder.h"
-#include "system_calls.h"
+#include "runvex/testing/system_calls.h"
 #include "winapi/kernel32.h"
 
 namespace winapi {
@@ -312,7 +312,7 @@ int clamp_as_ext4(int fd, const struct timespec times[2]) {
 
 struct SetFailure {
   const char* name;
-  void (*inject)(detail::SystemCalls&);
+  void (*inject)(runvex::testing::SystemCalls&);
   bool out_of_range;  // asks 1850 and 2500, which the injected file system clamps
   std::uint32_t error;
 };
@@ -320,7 +320,7 @@ struct SetFailure {
 // Whatever fails, the three times stay as they were, the kept creation time too, or
 // none is kept when none was.
 TEST_F(KeptFileTimeTest, FailureChangesNothing) {
-  using detail::SystemCalls;
+  using runvex::testing::SystemCalls;
   const SetFailure failures[] = {
       {"attributes refused",
        [](SystemCalls& c) {
@@ -384,11 +384,11 @@ TEST_F(KeptFileTimeTest, FailureChangesNothing) {
         }
         const FileTimes old = times_of_file();
 
-        detail::SystemCalls calls = detail::real_system_calls();
-        failure.inject(calls);
-        detail::ScopedSystemCalls injected(calls);
-        EXPECT_FALSE(set(asked));
-        EXPECT_EQ(GetLastError(), failure.error);
+        {
+          const runvex::testing::ScopedSystemCalls injected(failure.inject);
+          EXPECT_FALSE(set(asked));
+          EXPECT_EQ(GetLastError(), failure.error);
+        }
         EXPECT_EQ(times_of_file(), old);
         EXPECT_EQ(creation_time_kept(), kept_before);
       }
@@ -409,7 +409,7 @@ TEST_F(KeptFileTimeTest, RoundingToThePrecisionIsKept) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
     ASSERT_TRUE(set(before));
-    detail::SystemCalls calls = detail::real_system_calls();
+    runvex::testing::SystemCalls calls = runvex::testing::real_system_calls();
     calls.futimens = [step = c.step](int fd, const struct timespec times[2]) {
       struct timespec stored[2] = {times[0], times[1]};
       for (struct timespec& time : stored) {
@@ -420,7 +420,7 @@ TEST_F(KeptFileTimeTest, RoundingToThePrecisionIsKept) {
       return ::futimens(fd, stored);
     };
     {
-      detail::ScopedSystemCalls rounding(calls);
+      runvex::testing::ScopedSystemCalls rounding(calls);
       EXPECT_EQ(set({creation_, access_, write_}), c.kept);
       if (!c.kept) {
         EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
