@@ -20,6 +20,7 @@
 
 #include "release.h"
 #include "runvex/qt_ui.h"
+#include "runvex/testing/qt_application.h"
 #include "runvex/ui.h"
 #include "tarvik_pos.h"
 #include "w_input_check_num.h"
@@ -27,22 +28,7 @@
 namespace tarvik {
 namespace {
 
-// One QApplication for the whole run, gone before the program's exit handlers (the
-// input devices QTest makes go with it).
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char program[] = "tarvik_w_input_check_num_qt_test";
-    static char* argv[] = {program, nullptr};
-    application_ = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete application_; }
-
- private:
-  QApplication* application_ = nullptr;
-};
-const auto* const qt_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const qt_application = runvex::testing::add_qt_application();
 
 class QtInputCheckNumTest : public ::testing::Test {
  protected:

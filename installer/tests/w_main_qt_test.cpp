@@ -25,6 +25,7 @@
 #include "installer_fixture.h"
 #include "release.h"
 #include "runvex/qt_ui.h"
+#include "runvex/testing/qt_application.h"
 #include "runvex/ui.h"
 #include "runvex/units.h"
 #include "tarvik_pos.h"
@@ -37,22 +38,7 @@ using runvex::Direction;
 using runvex::pixels_from_units;
 using testing::InstallerTest;
 
-// One QApplication for the whole run, gone before the program's exit handlers (the
-// input devices QTest makes go with it).
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char program[] = "tarvik_w_main_qt_test";
-    static char* argv[] = {program, nullptr};
-    application_ = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete application_; }
-
- private:
-  QApplication* application_ = nullptr;
-};
-const auto* const qt_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const qt_application = runvex::testing::add_qt_application();
 
 class QtMainWindowTest : public InstallerTest {
  protected:

@@ -30,23 +30,12 @@
 #include <utility>
 #include <vector>
 
+#include "runvex/testing/qt_application.h"
+
 namespace runvex {
 namespace {
 
-class QtEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "runvex_qt_ui_test";
-    static char* argv[] = {name, nullptr};
-    app_ = new QApplication(argc, argv);
-  }
-  void TearDown() override { delete app_; }
-
- private:
-  QApplication* app_ = nullptr;
-};
-const auto* const qt_environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const qt_application = runvex::testing::add_qt_application();
 
 // Runs the event loop until `done` holds; false when it never did.
 bool wait_until(const std::function<bool()>& done, int limit_ms = 5000) {
