@@ -137,15 +137,15 @@ String nvo_mdll::of_md5_file(String path) {
   held.hold_file(file);
 
   // One buffer for the whole file, filled afresh with blanks before every read; only
-  // the bytes a read reports are hashed.
-  const std::string blanks = runvex::space_string(kReadSize).value_or("");
+  // the bytes a read reports are hashed. The fill is one memset: copying a text of
+  // blanks into the bytes went one byte at a time at -O2, a tenth of the call's time.
   runvex::Blob buffer = std::vector<std::uint8_t>();
   Long count = 0;
   ULong overlapped;
   bool read_failed = false;
   for (;;) {
     runvex::set_null(overlapped);
-    buffer->assign(blanks.begin(), blanks.end());
+    buffer->assign(kReadSize, static_cast<std::uint8_t>(' '));
     outcome = x.ReadFile(file, buffer, kReadSize, count, overlapped.value_or(0)) ? 1 : 0;
     if (outcome < 1) {
       read_failed = true;

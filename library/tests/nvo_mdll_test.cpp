@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -118,6 +119,10 @@ class Ledger {
     };
     x.ReadFile = [this, real](std::int32_t file, runvex::Blob& buffer, std::uint32_t size,
                               Long& count, std::uint32_t overlapped) {
+      if (!buffer || buffer->size() != size ||
+          std::any_of(buffer->begin(), buffer->end(), [](std::uint8_t b) { return b != ' '; })) {
+        ++reads_into_unblank_buffer_;
+      }
       bool ok = real.ReadFile(file, buffer, size, count, overlapped);
       reads_.push_back(ok ? count.value_or(-1) : -1);
       return ok;
@@ -136,12 +141,15 @@ class Ledger {
   // The byte count of each read (-1 for a failed one), and of each block hashed.
   const std::vector<std::int32_t>& reads() const { return reads_; }
   const std::vector<std::uint32_t>& hashed() const { return hashed_; }
+  // Reads given a buffer other than the read size in blanks.
+  int reads_into_unblank_buffer() const { return reads_into_unblank_buffer_; }
   bool holds_nothing() const { return contexts_.empty() && hashes_.empty() && files_.empty(); }
 
  private:
   std::vector<std::string> log_;
   std::vector<std::int32_t> reads_;
   std::vector<std::uint32_t> hashed_;
+  int reads_into_unblank_buffer_ = 0;
   std::set<std::uint32_t> contexts_;
   std::set<std::uint32_t> hashes_;
   std::set<std::int32_t> files_;
@@ -215,6 +223,8 @@ TEST_F(NvoMdllTest, ReadsInBlocksOf32768Bytes) {
     // Only the bytes a read reports are hashed; the end of the file hashes nothing.
     std::vector<std::uint32_t> expected_blocks(c.reads.begin(), c.reads.end() - 1);
     EXPECT_EQ(blocks.hashed(), expected_blocks) << c.size;
+    // Every read, the last short one's leftovers included, starts from a blank buffer.
+    EXPECT_EQ(blocks.reads_into_unblank_buffer(), 0) << c.size;
     EXPECT_TRUE(blocks.holds_nothing()) << c.size;
   }
 }
