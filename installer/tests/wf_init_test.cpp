@@ -9,6 +9,7 @@
 #include "installer_fixture.h"
 #include "release.h"
 #include "runvex/scripted_ui.h"
+#include "runvex/testing/call_recorder.h"
 #include "w_main.h"
 
 namespace tarvik {
@@ -157,32 +158,38 @@ TEST_F(WfInitTest, EmptyComputerNameWarnsAndTheFormIsStillFilled) {
   EXPECT_EQ(form.sa, std::string("sa"));
 }
 
+// A buffer as a test expects it: its length in blanks, or the text it holds.
+std::string buffer_text(const runvex::String& buffer) {
+  if (!buffer) return "null";
+  if (buffer->find_first_not_of(' ') == std::string::npos) {
+    return std::to_string(buffer->size()) + " blanks";
+  }
+  return '"' + *buffer + '"';
+}
+
 // The machine is asked with the buffers the window declares: 250 blanks for the
 // computer name and 1024 for the current directory.
 TEST_F(WfInitTest, MachineIsAskedWithBlankBuffers) {
   WMainExternals externals = machine();
-  runvex::String name_buffer;
-  runvex::ULong name_length;
-  runvex::String directory_buffer;
-  runvex::Integer directory_length;
-  auto real_directory = externals.GetCurrentDirectoryA;
-  externals.GetComputerNameA = [&](runvex::String& name, runvex::ULong& length) {
-    name_buffer = name;
-    name_length = length;
+  externals.GetComputerNameA = [](runvex::String& name, runvex::ULong& length) {
     name = std::string("SHOP-01");
     length = 7;
     return runvex::Long(1);
   };
-  externals.GetCurrentDirectoryA = [&](runvex::Integer length, runvex::String& path) {
-    directory_buffer = path;
-    directory_length = length;
-    return real_directory(length, path);
-  };
+  runvex::testing::CallRecorder calls;
+  calls.record(externals.GetComputerNameA,
+               [](const runvex::String& name, const runvex::ULong& length) {
+                 return "GetComputerNameA(" + buffer_text(name) + ", " +
+                        std::to_string(length.value_or(0)) + ")";
+               });
+  calls.record(externals.GetCurrentDirectoryA,
+               [](const runvex::Integer& length, const runvex::String& path) {
+                 return "GetCurrentDirectoryA(" + std::to_string(length.value_or(0)) + ", " +
+                        buffer_text(path) + ")";
+               });
   Form form = init(release_720, externals);
-  EXPECT_EQ(name_buffer, std::string(250, ' '));
-  EXPECT_EQ(name_length, runvex::ULong(250));
-  EXPECT_EQ(directory_buffer, std::string(1024, ' '));
-  EXPECT_EQ(directory_length, runvex::Integer(1024));
+  EXPECT_EQ(calls.log(), (std::vector<std::string>{"GetComputerNameA(250 blanks, 250)",
+                                                   "GetCurrentDirectoryA(1024, 1024 blanks)"}));
   EXPECT_EQ(form.sqlserver, std::string("SHOP-01"));
   EXPECT_EQ(form.sourcedb, cwd() + "\\zvcer446.dat");
 }

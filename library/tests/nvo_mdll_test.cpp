@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "runvex/testing/call_recorder.h"
 #include "runvex/testing/scratch_folder.h"
 #include "runvex/testing/system_calls.h"
 #include "winapi/testing/digest_calls.h"
@@ -30,6 +31,9 @@ using runvex::String;
 using runvex::ULong;
 using Externals = nvo_mdll::ExternalFunctions;
 
+using runvex::testing::after_each_call;
+using runvex::testing::before_each_call;
+using runvex::testing::CallRecorder;
 using runvex::testing::ScratchFolder;
 
 // The digest text in the class's form: each byte's hex digits without leading zeros,
@@ -59,85 +63,63 @@ std::string pseudo_random_bytes(std::size_t size, unsigned seed) {
   return bytes;
 }
 
-// The system's functions with every call written into a log, and a tally of the
+// The system's functions with their calls written into one log, and a tally of the
 // contexts, hashes and files held, so a test sees what a call left behind.
 class Ledger {
  public:
-  Externals wrap(Externals real = Externals::system()) {
-    Externals x = real;
-    x.CryptAcquireContextA = [this, real](ULong& context, const String& container,
-                                          const String& provider, std::uint32_t type,
-                                          std::uint32_t flags) {
-      log_.push_back("CryptAcquireContextA/" + std::to_string(flags));
-      bool ok = real.CryptAcquireContextA(context, container, provider, type, flags);
+  Externals wrap(Externals x = Externals::system()) {
+    // The calls other than reading and hashing blocks, in order.
+    calls_.record(x.CryptAcquireContextA, [](auto&, auto&, auto&, auto&, std::uint32_t flags) {
+      return "CryptAcquireContextA/" + std::to_string(flags);
+    });
+    calls_.record(x.CryptReleaseContext, "CryptReleaseContext");
+    calls_.record(x.CryptCreateHash, "CryptCreateHash");
+    calls_.record(x.CryptDestroyHash, "CryptDestroyHash");
+    const auto hash_parameter = [](auto&, std::uint32_t parameter, auto&...) {
+      return "CryptGetHashParam/" + std::to_string(parameter);
+    };
+    calls_.record(x.CryptGetHashParam_number, hash_parameter);
+    calls_.record(x.CryptGetHashParam_buffer, hash_parameter);
+    calls_.record(x.CreateFileA, "CreateFileA");
+    calls_.record(x.CloseHandle, "CloseHandle");
+
+    after_each_call(x.CryptAcquireContextA, [this](bool ok, ULong& context, auto&...) {
       if (ok) contexts_.insert(*context);
-      return ok;
-    };
-    x.CryptReleaseContext = [this, real](std::uint32_t context, std::uint32_t flags) {
-      log_.push_back("CryptReleaseContext");
-      bool ok = real.CryptReleaseContext(context, flags);
+    });
+    after_each_call(x.CryptReleaseContext, [this](bool ok, std::uint32_t context, auto&) {
       if (ok) contexts_.erase(context);
-      return ok;
-    };
-    x.CryptCreateHash = [this, real](std::uint32_t context, std::uint32_t algorithm,
-                                     std::uint32_t key, std::uint32_t flags, ULong& hash) {
-      log_.push_back("CryptCreateHash");
-      bool ok = real.CryptCreateHash(context, algorithm, key, flags, hash);
+    });
+    after_each_call(x.CryptCreateHash, [this](bool ok, auto&, auto&, auto&, auto&, ULong& hash) {
       if (ok) hashes_.insert(*hash);
-      return ok;
-    };
-    x.CryptDestroyHash = [this, real](std::uint32_t hash) {
-      log_.push_back("CryptDestroyHash");
-      bool ok = real.CryptDestroyHash(hash);
+    });
+    after_each_call(x.CryptDestroyHash, [this](bool ok, std::uint32_t hash) {
       if (ok) hashes_.erase(hash);
-      return ok;
-    };
-    x.CryptHashData = [this, real](std::uint32_t hash, const runvex::Blob& data,
-                                   std::uint32_t length, std::uint32_t flags) {
-      hashed_.push_back(length);
-      return real.CryptHashData(hash, data, length, flags);
-    };
-    x.CryptGetHashParam_number = [this, real](std::uint32_t hash, std::uint32_t parameter,
-                                              ULong& data, ULong& length, std::uint32_t flags) {
-      log_.push_back("CryptGetHashParam/" + std::to_string(parameter));
-      return real.CryptGetHashParam_number(hash, parameter, data, length, flags);
-    };
-    x.CryptGetHashParam_buffer = [this, real](std::uint32_t hash, std::uint32_t parameter,
-                                              String& data, ULong& length, std::uint32_t flags) {
-      log_.push_back("CryptGetHashParam/" + std::to_string(parameter));
-      return real.CryptGetHashParam_buffer(hash, parameter, data, length, flags);
-    };
-    x.CreateFileA = [this, real](const String& path, std::uint32_t access, std::uint32_t share,
-                                 const winapi::s_security_attributes* attributes,
-                                 std::uint32_t disposition, std::uint32_t flags,
-                                 std::int32_t template_file) {
-      log_.push_back("CreateFileA");
-      std::int32_t file =
-          real.CreateFileA(path, access, share, attributes, disposition, flags, template_file);
+    });
+    after_each_call(x.CreateFileA, [this](std::int32_t file, auto&...) {
       if (file > 0) files_.insert(file);
-      return file;
-    };
-    x.ReadFile = [this, real](std::int32_t file, runvex::Blob& buffer, std::uint32_t size,
-                              Long& count, std::uint32_t overlapped) {
+    });
+    after_each_call(x.CloseHandle, [this](bool ok, std::int32_t file) {
+      if (ok) files_.erase(file);
+    });
+
+    before_each_call(x.ReadFile, [this](auto&, const runvex::Blob& buffer, std::uint32_t size,
+                                        auto&...) {
       if (!buffer || buffer->size() != size ||
           std::any_of(buffer->begin(), buffer->end(), [](std::uint8_t b) { return b != ' '; })) {
         ++reads_into_unblank_buffer_;
       }
-      bool ok = real.ReadFile(file, buffer, size, count, overlapped);
+    });
+    after_each_call(x.ReadFile, [this](bool ok, auto&, auto&, auto&, Long& count, auto&) {
       reads_.push_back(ok ? count.value_or(-1) : -1);
-      return ok;
-    };
-    x.CloseHandle = [this, real](std::int32_t handle) {
-      log_.push_back("CloseHandle");
-      bool ok = real.CloseHandle(handle);
-      if (ok) files_.erase(handle);
-      return ok;
-    };
+    });
+    before_each_call(x.CryptHashData, [this](auto&, auto&, std::uint32_t length, auto&) {
+      hashed_.push_back(length);
+    });
     return x;
   }
 
   // The calls other than reading and hashing blocks, in order.
-  const std::vector<std::string>& log() const { return log_; }
+  const std::vector<std::string>& log() const { return calls_.log(); }
   // The byte count of each read (-1 for a failed one), and of each block hashed.
   const std::vector<std::int32_t>& reads() const { return reads_; }
   const std::vector<std::uint32_t>& hashed() const { return hashed_; }
@@ -146,7 +128,7 @@ class Ledger {
   bool holds_nothing() const { return contexts_.empty() && hashes_.empty() && files_.empty(); }
 
  private:
-  std::vector<std::string> log_;
+  CallRecorder calls_;
   std::vector<std::int32_t> reads_;
   std::vector<std::uint32_t> hashed_;
   int reads_into_unblank_buffer_ = 0;
@@ -365,12 +347,9 @@ TEST_F(NvoMdllTest, EveryFailureReleasesWhatItHolds) {
 TEST_F(NvoMdllTest, RuntimeFailureHalfWayReleasesWhatItHolds) {
   String path = folder.write("data", pseudo_random_bytes(4 * 32768, 9));
   Externals x = ledger.wrap();
-  x.ReadFile = [real = x.ReadFile, reads = 0](std::int32_t file, runvex::Blob& buffer,
-                                              std::uint32_t size, Long& count,
-                                              std::uint32_t overlapped) mutable {
+  before_each_call(x.ReadFile, [reads = 0](auto&...) mutable {
     if (++reads == 2) throw runvex::RoutineFailed("external function failed");
-    return real(file, buffer, size, count, overlapped);
-  };
+  });
   runvex::Ref<nvo_mdll> mdll = make(x);
   EXPECT_THROW(mdll->of_md5_file(path), runvex::RoutineFailed);
   EXPECT_EQ(ledger.log(), (Log{"CryptAcquireContextA/0", "CryptCreateHash", "CreateFileA",
@@ -399,12 +378,7 @@ TEST_F(NvoMdllTest, LargeSparseFileWithFlatMemory) {
   // Reads are counted without a log that would grow with the file.
   Externals counting = Externals::system();
   std::int64_t reads = 0;
-  counting.ReadFile = [&reads, real = counting.ReadFile](std::int32_t file, runvex::Blob& buffer,
-                                                         std::uint32_t size, Long& count,
-                                                         std::uint32_t overlapped) {
-    ++reads;
-    return real(file, buffer, size, count, overlapped);
-  };
+  before_each_call(counting.ReadFile, [&reads](auto&...) { ++reads; });
   runvex::Ref<nvo_mdll> mdll = make(counting);
   EXPECT_EQ(mdll->of_md5_file(folder.write("tiny", "x")), "9dd4e461268c8034f5c8564e155c67a6");
   const long before = peak_resident_kib();

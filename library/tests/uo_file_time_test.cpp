@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "runvex/testing/call_recorder.h"
 #include "runvex/testing/scoped_time_zone.h"
 #include "runvex/testing/scratch_folder.h"
 #include "runvex/testing/system_calls.h"
@@ -31,6 +32,8 @@ using runvex::String;
 using runvex::Time;
 using Externals = uo_file_time::ExternalFunctions;
 
+using runvex::testing::before_each_call;
+using runvex::testing::CallRecorder;
 using runvex::testing::ScopedTimeZone;
 using runvex::testing::ScratchFolder;
 
@@ -65,59 +68,57 @@ struct FileTimes {
   friend bool operator==(const FileTimes&, const FileTimes&) = default;
 };
 
+// "name", or "name failed" when the call answered false.
+auto succeeded(std::string name) {
+  return [name = std::move(name)](bool ok, auto&...) { return ok ? name : name + " failed"; };
+}
+
 // Calls that matter to a test, in order, and a place to make one of them fail.
 class Recorder {
  public:
-  Externals wrap(Externals real = Externals::system()) {
-    Externals x = real;
-    x.FindFirstFileA = [this, real](const String& path, winapi::s_win32_find_data& data) {
-      std::uint32_t search = real.FindFirstFileA(path, data);
-      log.push_back(search == 4294967295u ? "FindFirstFileA failed" : "FindFirstFileA");
-      return search;
+  Externals wrap(Externals x = Externals::system()) {
+    x.FileTimeToSystemTime = [this, real = x.FileTimeToSystemTime](
+                                 const winapi::s_filetime& file_time,
+                                 winapi::s_systemtime& system_time) {
+      return ++conversions != fail_conversion && real(file_time, system_time);
     };
-    x.FindClose = [this, real](std::uint32_t search) {
-      log.push_back(real.FindClose(search) ? "FindClose" : "FindClose failed");
-      return true;
+    x.SetFileTime = [this, real = x.SetFileTime](std::int32_t file,
+                                                 const winapi::s_filetime* creation,
+                                                 const winapi::s_filetime* last_access,
+                                                 const winapi::s_filetime* last_write) {
+      return !refuse_set_file_time && real(file, creation, last_access, last_write);
     };
-    x.FileTimeToSystemTime = [this, real](const winapi::s_filetime& file_time,
-                                          winapi::s_systemtime& system_time) {
-      if (++conversions == fail_conversion) return false;
-      return real.FileTimeToSystemTime(file_time, system_time);
-    };
-    x.SystemTimeToFileTime = [this, real](const winapi::s_systemtime& system_time,
-                                          winapi::s_filetime& file_time) {
-      system_times.push_back(system_time);
-      return real.SystemTimeToFileTime(system_time, file_time);
-    };
-    x.CreateFileA = [this, real](const String& path, std::uint32_t access, std::uint32_t share,
-                                 const winapi::s_security_attributes* attributes,
-                                 std::uint32_t disposition, std::uint32_t flags,
-                                 std::int32_t template_file) {
+
+    calls.record_outcome(x.FindFirstFileA, [](std::uint32_t search, auto&...) {
+      return search == winapi::INVALID_FIND_HANDLE ? "FindFirstFileA failed" : "FindFirstFileA";
+    });
+    calls.record_outcome(x.FindClose, succeeded("FindClose"));
+    calls.record_outcome(x.CreateFileA, [](std::int32_t file, auto&...) {
+      return file > 0 ? "CreateFileA" : "CreateFileA failed";
+    });
+    calls.record(x.SetFileTime, "SetFileTime");
+    calls.record_outcome(x.CloseHandle, succeeded("CloseHandle"));
+
+    before_each_call(x.SystemTimeToFileTime,
+                     [this](const winapi::s_systemtime& system_time, auto&) {
+                       system_times.push_back(system_time);
+                     });
+    before_each_call(x.CreateFileA, [](auto&, std::uint32_t access, std::uint32_t share,
+                                       const winapi::s_security_attributes* attributes,
+                                       std::uint32_t disposition, std::uint32_t flags, auto&) {
       EXPECT_EQ(access, 0x40000000u);
       EXPECT_EQ(share, 3u);
       EXPECT_EQ(attributes->length, 12u);
       EXPECT_EQ(attributes->security_descriptor, 0u);
       EXPECT_EQ(disposition, 3u);
       EXPECT_EQ(flags, 32u);
-      std::int32_t file =
-          real.CreateFileA(path, access, share, attributes, disposition, flags, template_file);
-      log.push_back(file > 0 ? "CreateFileA" : "CreateFileA failed");
-      return file;
-    };
-    x.SetFileTime = [this, real](std::int32_t file, const winapi::s_filetime* creation,
-                                 const winapi::s_filetime* last_access,
-                                 const winapi::s_filetime* last_write) {
-      log.push_back("SetFileTime");
-      return !refuse_set_file_time && real.SetFileTime(file, creation, last_access, last_write);
-    };
-    x.CloseHandle = [this, real](std::int32_t handle) {
-      log.push_back(real.CloseHandle(handle) ? "CloseHandle" : "CloseHandle failed");
-      return true;
-    };
+    });
     return x;
   }
 
-  std::vector<std::string> log;
+  const std::vector<std::string>& log() const { return calls.log(); }
+
+  CallRecorder calls;
   std::vector<winapi::s_systemtime> system_times;
   int conversions = 0;
   int fail_conversion = 0;  // the n-th FileTimeToSystemTime fails; 0 for none
@@ -168,7 +169,8 @@ TEST_P(UoFileTimeZoneTest, TimesSetReadBackEqualToTheSecond) {
   ScopedTimeZone zone(c.zone);
   const std::string path = folder.touch("file");
   ASSERT_TRUE(set(path, c.set));
-  EXPECT_EQ(recorder.log, (std::vector<std::string>{"CreateFileA", "SetFileTime", "CloseHandle"}));
+  EXPECT_EQ(recorder.log(),
+            (std::vector<std::string>{"CreateFileA", "SetFileTime", "CloseHandle"}));
 
   auto whole_seconds = [](NullableDateTime t) {
     t->time.microsecond = 0;
@@ -239,7 +241,7 @@ TEST_F(UoFileTimeTest, GetterGivesMilliseconds) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(read.last_access, at(2009, 1, 5, 9, 5, 3, 120));
   EXPECT_EQ(read.last_write, at(2009, 1, 5, 9, 5, 3, 120));
-  EXPECT_EQ(recorder.log, (std::vector<std::string>{"FindFirstFileA", "FindClose"}));
+  EXPECT_EQ(recorder.log(), (std::vector<std::string>{"FindFirstFileA", "FindClose"}));
 }
 
 TEST_F(UoFileTimeSetTest, WildcardGivesTheFirstMatch) {
@@ -265,7 +267,7 @@ TEST_F(UoFileTimeTest, NothingFoundLeavesTheArgumentsAlone) {
     EXPECT_FALSE(answer) << path;
   }
   // No search was opened, so there is none to end.
-  EXPECT_EQ(recorder.log, std::vector<std::string>(4, "FindFirstFileA failed"));
+  EXPECT_EQ(recorder.log(), std::vector<std::string>(4, "FindFirstFileA failed"));
 }
 
 TEST_F(UoFileTimeTest, FailedConversionLeavesTheArgumentsAlone) {
@@ -276,7 +278,7 @@ TEST_F(UoFileTimeTest, FailedConversionLeavesTheArgumentsAlone) {
   bool answer = true;
   EXPECT_EQ(get(path, answer, before), before);
   EXPECT_FALSE(answer);
-  EXPECT_EQ(recorder.log, (std::vector<std::string>{"FindFirstFileA", "FindClose"}));
+  EXPECT_EQ(recorder.log(), (std::vector<std::string>{"FindFirstFileA", "FindClose"}));
 }
 
 TEST_F(UoFileTimeTest, SetterConvertsEverythingBeforeOpening) {
@@ -294,9 +296,9 @@ TEST_F(UoFileTimeTest, SetterConvertsEverythingBeforeOpening) {
       {"null datetime", {fine, NullableDateTime(), fine}},
   };
   for (const Case& c : cases) {
-    recorder.log.clear();
+    recorder.calls.clear();
     EXPECT_FALSE(set(path, c.times)) << c.what;
-    EXPECT_TRUE(recorder.log.empty()) << c.what;
+    EXPECT_TRUE(recorder.log().empty()) << c.what;
   }
   struct stat after {};
   ASSERT_EQ(::stat(path.c_str(), &after), 0);
@@ -320,12 +322,13 @@ TEST_F(UoFileTimeSetTest, SystemTimeHasSundayZeroAndNoMilliseconds) {
 TEST_F(UoFileTimeTest, SetterFailuresLeaveNothingOpen) {
   const DateTime fine = at(2009, 11, 26, 10, 20, 30);
   EXPECT_FALSE(set(folder / "missing", {fine, fine, fine}));
-  EXPECT_EQ(recorder.log, std::vector<std::string>{"CreateFileA failed"});
+  EXPECT_EQ(recorder.log(), std::vector<std::string>{"CreateFileA failed"});
 
-  recorder.log.clear();
+  recorder.calls.clear();
   recorder.refuse_set_file_time = true;
   EXPECT_FALSE(set(folder.touch("file"), {fine, fine, fine}));
-  EXPECT_EQ(recorder.log, (std::vector<std::string>{"CreateFileA", "SetFileTime", "CloseHandle"}));
+  EXPECT_EQ(recorder.log(),
+            (std::vector<std::string>{"CreateFileA", "SetFileTime", "CloseHandle"}));
 }
 
 // What the file system holds of a file's times: the last access and last write to
@@ -397,12 +400,12 @@ TEST_F(UoFileTimeSetTest, SetterAnswersFalseWhenTheTimesAreNotKept) {
         ASSERT_TRUE(set(path, {earlier, earlier, earlier}));
       }
       const HeldTimes before = held_times(path);
-      recorder.log.clear();
+      recorder.calls.clear();
       {
         const runvex::testing::ScopedSystemCalls injected(c.inject);
         EXPECT_FALSE(set(path, c.times));
       }
-      EXPECT_EQ(recorder.log,
+      EXPECT_EQ(recorder.log(),
                 (std::vector<std::string>{"CreateFileA", "SetFileTime", "CloseHandle"}));
       EXPECT_EQ(held_times(path), before);
     }
