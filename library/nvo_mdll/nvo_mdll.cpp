@@ -7,6 +7,7 @@
 #include <runvex/text.h>
 #include <winapi/advapi32.h>
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,21 +24,29 @@ constexpr std::uint32_t kProviderType = winapi::PROV_RSA_FULL;
 constexpr std::uint32_t kNewKeySet = winapi::CRYPT_NEWKEYSET;
 constexpr std::uint32_t kMd5 = winapi::CALG_MD5;
 
-// The context, hash and file that a call holds. The call releases them itself on
-// every path it takes; what is still held when a runtime failure ends the call
-// half-way is released here, file first.
+// The context, hash and file that a call holds, released when the call ends by
+// whatever path: file, hash, then context, each only if held. A runtime failure
+// raised by a release ends the call as it would anywhere else, unless the call is
+// already ending with one; the later releases are made all the same.
 class Holdings {
  public:
-  explicit Holdings(const nvo_mdll::ExternalFunctions& externals) : externals_(externals) {}
+  explicit Holdings(const nvo_mdll::ExternalFunctions& externals)
+      : externals_(externals), failures_at_start_(std::uncaught_exceptions()) {}
   Holdings(const Holdings&) = delete;
   Holdings& operator=(const Holdings&) = delete;
-  ~Holdings() {
-    try {
-      close_file();
-      destroy_hash();
-      release_context();
-    } catch (...) {
-      // Already ending with a failure; a second one has nowhere to go.
+  ~Holdings() noexcept(false) {
+    std::exception_ptr failure;
+    for (void (Holdings::*release)() :
+         {&Holdings::close_file, &Holdings::destroy_hash, &Holdings::release_context}) {
+      try {
+        (this->*release)();
+      } catch (...) {
+        if (!failure) failure = std::current_exception();
+      }
+    }
+    // Already ending with a failure, a second one has nowhere to go.
+    if (failure && std::uncaught_exceptions() == failures_at_start_) {
+      std::rethrow_exception(failure);
     }
   }
 
@@ -51,6 +60,8 @@ class Holdings {
     file_.reset();
     externals_.CloseHandle(file);
   }
+
+ private:
   void destroy_hash() {
     if (!hash_) return;
     std::uint32_t hash = *hash_;
@@ -64,8 +75,8 @@ class Holdings {
     externals_.CryptReleaseContext(context, 0);
   }
 
- private:
   const nvo_mdll::ExternalFunctions& externals_;
+  const int failures_at_start_;
   std::optional<std::uint32_t> context_;
   std::optional<std::uint32_t> hash_;
   std::optional<std::int32_t> file_;
@@ -121,19 +132,12 @@ String nvo_mdll::of_md5_file(String path) {
   held.hold_context(context.value_or(0));
 
   outcome = x.CryptCreateHash(context.value_or(0), kMd5, 0, 0, hash) ? 1 : 0;
-  if (outcome == 0) {
-    held.release_context();
-    return "";
-  }
+  if (outcome == 0) return "";
   held.hold_hash(hash.value_or(0));
 
   const std::int32_t file = x.CreateFileA(path, winapi::GENERIC_READ, winapi::FILE_SHARE_READ,
                                           nullptr, winapi::OPEN_EXISTING, 0, 0);
-  if (file < 1) {
-    held.destroy_hash();
-    held.release_context();
-    return "";
-  }
+  if (file < 1) return "";
   held.hold_file(file);
 
   // One buffer for the whole file, filled afresh with blanks before every read; only
@@ -159,25 +163,18 @@ String nvo_mdll::of_md5_file(String path) {
       break;
     }
   }
+  // The file is done with before the digest is asked for.
   held.close_file();
-  if (read_failed) {
-    held.destroy_hash();
-    held.release_context();
-    return "";
-  }
+  if (read_failed) return "";
 
   ULong digest_size = 0;
   ULong length_word = 4;
   if (!x.CryptGetHashParam_number(hash.value_or(0), winapi::HP_HASHSIZE, digest_size, length_word,
                                   0)) {
-    held.destroy_hash();
-    held.release_context();
     return "";
   }
   String digest = runvex::space_string(runvex::to_long(runvex::Double(digest_size.value_or(0))));
   if (!x.CryptGetHashParam_buffer(hash.value_or(0), winapi::HP_HASHVAL, digest, digest_size, 0)) {
-    held.destroy_hash();
-    held.release_context();
     return "";
   }
 
@@ -189,9 +186,6 @@ String nvo_mdll::of_md5_file(String path) {
         static_cast<std::size_t>(i) <= bytes.size() ? static_cast<std::uint8_t>(bytes[i - 1]) : 0;
     result = runvex::string_concat(result, of_to_hex(byte));
   }
-
-  held.destroy_hash();
-  held.release_context();
   return result;
 }
 

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -343,18 +344,41 @@ TEST_F(NvoMdllTest, EveryFailureReleasesWhatItHolds) {
   }
 }
 
-// A runtime failure ends the call at once, and what it held is released all the same.
+// A runtime failure ends the call at once, and what it held is released all the same,
+// also when the failure comes from releasing one of them.
 TEST_F(NvoMdllTest, RuntimeFailureHalfWayReleasesWhatItHolds) {
   String path = folder.write("data", pseudo_random_bytes(4 * 32768, 9));
-  Externals x = ledger.wrap();
-  before_each_call(x.ReadFile, [reads = 0](auto&...) mutable {
-    if (++reads == 2) throw runvex::RoutineFailed("external function failed");
-  });
-  runvex::Ref<nvo_mdll> mdll = make(x);
-  EXPECT_THROW(mdll->of_md5_file(path), runvex::RoutineFailed);
-  EXPECT_EQ(ledger.log(), (Log{"CryptAcquireContextA/0", "CryptCreateHash", "CreateFileA",
-                               "CloseHandle", "CryptDestroyHash", "CryptReleaseContext"}));
-  EXPECT_TRUE(ledger.holds_nothing());
+  const auto fail = [](auto&...) { throw runvex::RoutineFailed("external function failed"); };
+  struct Case {
+    const char* what;
+    std::function<void(Externals&)> inject;
+    Log log;
+  };
+  const Case cases[] = {
+      {"second read",
+       [fail](Externals& x) {
+         before_each_call(x.ReadFile, [fail, reads = 0](auto&... arguments) mutable {
+           if (++reads == 2) fail(arguments...);
+         });
+       },
+       {"CryptAcquireContextA/0", "CryptCreateHash", "CreateFileA", "CloseHandle",
+        "CryptDestroyHash", "CryptReleaseContext"}},
+      {"closing the file",
+       [fail](Externals& x) { after_each_call(x.CloseHandle, fail); },
+       {"CryptAcquireContextA/0", "CryptCreateHash", "CreateFileA", "CloseHandle",
+        "CryptDestroyHash", "CryptReleaseContext"}},
+      {"destroying the hash once the digest is read",
+       [fail](Externals& x) { after_each_call(x.CryptDestroyHash, fail); }, kFullRun},
+  };
+  for (const Case& c : cases) {
+    Ledger failing;
+    Externals x = failing.wrap();
+    c.inject(x);
+    runvex::Ref<nvo_mdll> mdll = make(x);
+    EXPECT_THROW(mdll->of_md5_file(path), runvex::RoutineFailed) << c.what;
+    EXPECT_EQ(failing.log(), c.log) << c.what;
+    EXPECT_TRUE(failing.holds_nothing()) << c.what;
+  }
 }
 
 long peak_resident_kib() {

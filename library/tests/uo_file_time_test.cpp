@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -32,6 +33,7 @@ using runvex::String;
 using runvex::Time;
 using Externals = uo_file_time::ExternalFunctions;
 
+using runvex::testing::after_each_call;
 using runvex::testing::before_each_call;
 using runvex::testing::CallRecorder;
 using runvex::testing::ScopedTimeZone;
@@ -329,6 +331,32 @@ TEST_F(UoFileTimeTest, SetterFailuresLeaveNothingOpen) {
   EXPECT_FALSE(set(folder.touch("file"), {fine, fine, fine}));
   EXPECT_EQ(recorder.log(),
             (std::vector<std::string>{"CreateFileA", "SetFileTime", "CloseHandle"}));
+}
+
+// A runtime failure ends the setter at once, and the file is closed all the same; one
+// raised by the closing itself still ends the setter.
+TEST_F(UoFileTimeTest, RuntimeFailureClosesTheFile) {
+  const DateTime fine = at(2009, 11, 26, 10, 20, 30);
+  const auto fail = [](auto&...) { throw runvex::RoutineFailed("external function failed"); };
+  const struct {
+    const char* what;
+    std::function<void(Externals&)> inject;
+  } cases[] = {
+      {"setting the times", [fail](Externals& x) { after_each_call(x.SetFileTime, fail); }},
+      {"closing the file", [fail](Externals& x) { after_each_call(x.CloseHandle, fail); }},
+  };
+  for (const auto& c : cases) {
+    recorder.calls.clear();
+    Externals x = recorder.wrap();
+    c.inject(x);
+    runvex::Ref<uo_file_time> object = runvex::create<uo_file_time>(x);
+    EXPECT_THROW(object->of_set_file_time(folder.touch("file"), fine, fine, fine),
+                 runvex::RoutineFailed)
+        << c.what;
+    EXPECT_EQ(recorder.log(),
+              (std::vector<std::string>{"CreateFileA", "SetFileTime", "CloseHandle"}))
+        << c.what;
+  }
 }
 
 // What the file system holds of a file's times: the last access and last write to

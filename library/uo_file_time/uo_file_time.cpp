@@ -6,7 +6,7 @@
 #include <runvex/text.h>
 
 #include <array>
-#include <optional>
+#include <exception>
 #include <string>
 
 namespace morvane {
@@ -27,32 +27,28 @@ std::string decimal(std::uint16_t number) {
 // and null as 0.
 std::uint16_t field(runvex::Integer value) { return static_cast<std::uint16_t>(value.value_or(0)); }
 
-// The file whose times are being set. The setter closes it itself; a runtime failure
-// that ends the setter half-way closes it here.
+// The file whose times are being set, closed when the setter ends by whatever path.
+// A runtime failure raised by the closing ends the setter as it would anywhere else,
+// unless the setter is already ending with one.
 class OpenFile {
  public:
   OpenFile(const uo_file_time::ExternalFunctions& externals, std::int32_t file)
-      : externals_(externals), file_(file) {}
+      : externals_(externals), file_(file), failures_at_start_(std::uncaught_exceptions()) {}
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
+  ~OpenFile() noexcept(false) {
     try {
-      close();
+      externals_.CloseHandle(file_);
     } catch (...) {
-      // Already ending with a failure; a second one has nowhere to go.
+      // Already ending with a failure, a second one has nowhere to go.
+      if (std::uncaught_exceptions() == failures_at_start_) throw;
     }
-  }
-
-  void close() {
-    if (!file_) return;
-    std::int32_t file = *file_;
-    file_.reset();
-    externals_.CloseHandle(file);
   }
 
  private:
   const uo_file_time::ExternalFunctions& externals_;
-  std::optional<std::int32_t> file_;
+  const std::int32_t file_;
+  const int failures_at_start_;
 };
 
 }  // namespace
@@ -145,10 +141,8 @@ runvex::Boolean uo_file_time::of_set_file_time(String path, NullableDateTime cre
       path, winapi::GENERIC_WRITE, kShareReadWrite, &security_attributes, winapi::OPEN_EXISTING,
       winapi::FILE_ATTRIBUTE_ARCHIVE, static_cast<std::int32_t>(null_value.value_or(0)));
   if (file < 1) return false;
-  OpenFile open(x, file);
-  const bool answer = x.SetFileTime(file, &file_time[0], &file_time[1], &file_time[2]);
-  open.close();
-  return answer;
+  const OpenFile open(x, file);
+  return x.SetFileTime(file, &file_time[0], &file_time[1], &file_time[2]);
 }
 
 }  // namespace morvane
