@@ -2,12 +2,12 @@
 // gives it, without scanning the text from its start again for every character.
 #pragma once
 
-#include <runvex/text.h>
-#include <runvex/types.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+
+#include "runvex/text.h"
+#include "runvex/types.h"
 
 namespace morvane {
 

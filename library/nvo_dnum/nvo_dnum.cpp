@@ -2,14 +2,13 @@
 // ordinary arithmetic. The steps themselves are in digit_strings.
 #include "nvo_dnum/nvo_dnum.h"
 
-#include <runvex/text.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "nvo_dnum/character_walk.h"
+#include "runvex/text.h"
 
 namespace morvane {
 

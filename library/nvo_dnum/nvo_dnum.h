@@ -2,13 +2,12 @@
 // worked out on strings of the digits "0" and "1".
 #pragma once
 
-#include <runvex/object.h>
-#include <runvex/types.h>
-
 #include <cstdint>
 #include <string_view>
 
 #include "nvo_dnum/digit_strings.h"
+#include "runvex/object.h"
+#include "runvex/types.h"
 
 namespace morvane {
 

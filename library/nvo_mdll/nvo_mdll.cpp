@@ -2,15 +2,15 @@
 // fixed blocks.
 #include "nvo_mdll/nvo_mdll.h"
 
-#include <runvex/arithmetic.h>
-#include <runvex/file_system.h>
-#include <runvex/text.h>
-#include <winapi/advapi32.h>
-
 #include <exception>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "runvex/arithmetic.h"
+#include "runvex/file_system.h"
+#include "runvex/text.h"
+#include "winapi/advapi32.h"
 
 namespace morvane {
 

@@ -1,8 +1,7 @@
 // nvo_mdll's table of functions for dynamic calls, and its registration export.
-#include <runvex/class_builder.h>
-#include <runvex/library_export.h>
-
 #include "nvo_mdll/nvo_mdll.h"
+#include "runvex/class_builder.h"
+#include "runvex/library_export.h"
 
 namespace morvane {
 namespace {

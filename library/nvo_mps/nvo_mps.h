@@ -2,13 +2,12 @@
 // operation built on the digit strings of nvo_dnum.
 #pragma once
 
-#include <runvex/array.h>
-#include <runvex/object.h>
-#include <runvex/types.h>
-
 #include <string_view>
 
 #include "nvo_dnum/nvo_dnum.h"
+#include "runvex/array.h"
+#include "runvex/object.h"
+#include "runvex/types.h"
 
 namespace morvane {
 

@@ -1,15 +1,14 @@
 // nvo_mps: the code of one character, its first UTF-16 unit through the operating
 // system's text conversion.
-#include <winapi/kernel32.h>
-
-#include <runvex/arithmetic.h>
-#include <runvex/text.h>
+#include "winapi/kernel32.h"
 
 #include <cstdint>
 #include <string_view>
 #include <utility>
 
 #include "nvo_mps/nvo_mps.h"
+#include "runvex/arithmetic.h"
+#include "runvex/text.h"
 
 namespace morvane {
 

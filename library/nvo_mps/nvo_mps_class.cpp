@@ -1,8 +1,7 @@
 // nvo_mps's table of functions for dynamic calls, and its registration export.
-#include <runvex/class_builder.h>
-#include <runvex/library_export.h>
-
 #include "nvo_mps/nvo_mps.h"
+#include "runvex/class_builder.h"
+#include "runvex/library_export.h"
 
 namespace morvane {
 namespace {

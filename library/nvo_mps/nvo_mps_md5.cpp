@@ -1,13 +1,12 @@
 // nvo_mps: the MD5 digest of a text (RFC 1321), block by block over the prepared
 // words, every word operation a function of the class.
-#include <runvex/arithmetic.h>
-#include <runvex/array.h>
-#include <runvex/text.h>
-
 #include <array>
 #include <cstdint>
 
 #include "nvo_mps/nvo_mps.h"
+#include "runvex/arithmetic.h"
+#include "runvex/array.h"
+#include "runvex/text.h"
 
 namespace morvane {
 

@@ -1,11 +1,10 @@
 // nvo_mps: preparation of a message into MD5's padded array of 32-bit words.
-#include <runvex/arithmetic.h>
-#include <runvex/text.h>
-
 #include <cstdint>
 
 #include "nvo_dnum/character_walk.h"
 #include "nvo_mps/nvo_mps.h"
+#include "runvex/arithmetic.h"
+#include "runvex/text.h"
 
 namespace morvane {
 

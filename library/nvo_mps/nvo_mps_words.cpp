@@ -1,14 +1,13 @@
 // nvo_mps: 32-bit word arithmetic for MD5 (addition, shifts, rotation, the round
 // functions and steps, hex output), AND/OR/XOR going through nvo_dnum.
-#include <runvex/arithmetic.h>
-#include <runvex/text.h>
-
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "nvo_mps/nvo_mps.h"
+#include "runvex/arithmetic.h"
+#include "runvex/text.h"
 
 namespace morvane {
 

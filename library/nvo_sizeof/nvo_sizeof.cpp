@@ -1,12 +1,12 @@
 // nvo_sizeof: sizes of scalar values, of lists of values and of records.
 #include "nvo_sizeof/nvo_sizeof.h"
 
-#include <runvex/arithmetic.h>
-#include <runvex/reflection.h>
-#include <runvex/ui.h>
-
 #include <cstdint>
 #include <string>
+
+#include "runvex/arithmetic.h"
+#include "runvex/reflection.h"
+#include "runvex/ui.h"
 
 namespace morvane {
 

@@ -2,13 +2,13 @@
 // functions.
 #pragma once
 
-#include <runvex/array.h>
-#include <runvex/object.h>
-#include <runvex/structure.h>
-#include <runvex/types.h>
-#include <runvex/value.h>
-
 #include <string_view>
+
+#include "runvex/array.h"
+#include "runvex/object.h"
+#include "runvex/structure.h"
+#include "runvex/types.h"
+#include "runvex/value.h"
 
 namespace morvane {
 

@@ -1,11 +1,12 @@
 // A program's view of libmorvane.so: loaded by path, its classes created and their
 // functions called by name through the runtime's dynamic boundary.
 #include <gtest/gtest.h>
-#include <runvex/errors.h>
-#include <runvex/runtime.h>
 
 #include <string>
 #include <vector>
+
+#include "runvex/errors.h"
+#include "runvex/runtime.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST_F(LoadMorvaneTest, DigestByName) {
   ASSERT_TRUE(result) << result.failure;
   EXPECT_EQ(result.value.as<runvex::String>(), "900150983cd24fb0d6963f7d28e17f72");
 
-  std::vector<Value> null_text{Value::null_of(runvex::ValueType::String)};
+  std::vector<Value> null_text{Value::null_of(runvex::ValueType::string)};
   result = call(mps, "OF_MD5", null_text);
   ASSERT_TRUE(result) << result.failure;
   EXPECT_EQ(result.value.as<runvex::String>(), "0123456789abcdeffedcba9876543210");

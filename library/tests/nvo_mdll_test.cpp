@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
-#include <runvex/runtime.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "runvex/runtime.h"
 #include "runvex/testing/call_recorder.h"
 #include "runvex/testing/scratch_folder.h"
 #include "runvex/testing/system_calls.h"

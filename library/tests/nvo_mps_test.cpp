@@ -3,9 +3,6 @@
 #include "nvo_mps/nvo_mps.h"
 
 #include <gtest/gtest.h>
-#include <runvex/errors.h>
-#include <runvex/text.h>
-#include <winapi/kernel32.h>
 
 #include <cstdint>
 #include <limits>
@@ -13,6 +10,9 @@
 #include <vector>
 
 #include "nvo_dnum/character_walk.h"
+#include "runvex/errors.h"
+#include "runvex/text.h"
+#include "winapi/kernel32.h"
 
 namespace morvane {
 namespace {

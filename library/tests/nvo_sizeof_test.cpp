@@ -4,13 +4,14 @@
 #include "nvo_sizeof/nvo_sizeof.h"
 
 #include <gtest/gtest.h>
-#include <runvex/reflection.h>
-#include <runvex/runtime.h>
-#include <runvex/scripted_ui.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "runvex/reflection.h"
+#include "runvex/runtime.h"
+#include "runvex/scripted_ui.h"
 
 namespace morvane {
 namespace {
@@ -27,7 +28,7 @@ using runvex::ValueType;
 
 TypeDefinitionRef record(std::string class_name, std::vector<MemberDefinition> members) {
   return std::make_shared<const TypeDefinition>(
-      TypeDefinition{"structure", std::move(class_name), std::move(members), ValueType::Structure});
+      TypeDefinition{"structure", std::move(class_name), std::move(members), ValueType::structure});
 }
 
 MemberDefinition member(TypeDefinitionRef type, std::vector<std::int32_t> upper_bounds = {}) {
@@ -43,7 +44,7 @@ MemberDefinition member(ValueType type, std::vector<std::int32_t> upper_bounds =
 // A scalar type the runtime reports under one of the other names callers may meet.
 MemberDefinition member_named(const char* type_name, std::int32_t upper_bound = 0) {
   auto type = std::make_shared<const TypeDefinition>(
-      TypeDefinition{type_name, type_name, {}, ValueType::Empty});
+      TypeDefinition{type_name, type_name, {}, ValueType::empty});
   return member(type,
                 upper_bound ? std::vector<std::int32_t>{upper_bound} : std::vector<std::int32_t>{});
 }
@@ -73,7 +74,7 @@ TEST_F(NvoSizeofTest, ScalarSizesIgnoreTheValue) {
 }
 
 TEST_F(NvoSizeofTest, ListOfValuesCountsSupportedTypesOnly) {
-  TypeDefinitionRef point = record("s_point", {member(ValueType::Long)});
+  TypeDefinitionRef point = record("s_point", {member(ValueType::long_)});
   runvex::Ref<nvo_sizeof> object = runvex::create<nvo_sizeof>();
   struct Case {
     const char* what;
@@ -111,14 +112,14 @@ TEST_F(NvoSizeofTest, RecordSizesArePlainSums) {
   };
   const Case cases[] = {
       {"no data members", {}, 0},
-      {"char then long: no alignment", {member(ValueType::Char), member(ValueType::Long)}, 5},
+      {"char then long: no alignment", {member(ValueType::char_), member(ValueType::long_)}, 5},
       {"every supported type",
-       {member(ValueType::Long), member(ValueType::ULong), member(ValueType::Integer),
-        member(ValueType::UInt), member(ValueType::Char), member(ValueType::String)},
+       {member(ValueType::long_), member(ValueType::ulong), member(ValueType::integer),
+        member(ValueType::uint), member(ValueType::char_), member(ValueType::string)},
        17},
-      {"char array of 20", {member(ValueType::Char, {20})}, 20},
-      {"two dimensions count the first upper bound", {member(ValueType::Integer, {3, 5})}, 6},
-      {"string array", {member(ValueType::String, {8})}, 32},
+      {"char array of 20", {member(ValueType::char_, {20})}, 20},
+      {"two dimensions count the first upper bound", {member(ValueType::integer, {3, 5})}, 6},
+      {"string array", {member(ValueType::string, {8})}, 32},
       {"the runtime's other names",
        {member_named("unsignedlong"), member_named("int"), member_named("unsignedint"),
         member_named("unsignedinteger", 2), member_named("character", 3)},
@@ -131,8 +132,8 @@ TEST_F(NvoSizeofTest, RecordSizesArePlainSums) {
 }
 
 TEST_F(NvoSizeofTest, NestedRecordsCountTimesTheirElements) {
-  TypeDefinitionRef inner = record("s_inner", {member(ValueType::Char), member(ValueType::Long)});
-  TypeDefinitionRef middle = record("s_middle", {member(inner, {3}), member(ValueType::Integer)});
+  TypeDefinitionRef inner = record("s_inner", {member(ValueType::char_), member(ValueType::long_)});
+  TypeDefinitionRef middle = record("s_middle", {member(inner, {3}), member(ValueType::integer)});
   TypeDefinitionRef outer = record("s_outer", {member(middle, {2}), member(inner)});
   EXPECT_EQ(size_of(middle), 3 * 5 + 2);
   EXPECT_EQ(size_of(outer), 2 * 17 + 5);
@@ -140,21 +141,21 @@ TEST_F(NvoSizeofTest, NestedRecordsCountTimesTheirElements) {
 }
 
 TEST_F(NvoSizeofTest, UnsupportedMemberShowsOneBoxAndGivesMinusOne) {
-  TypeDefinitionRef bad_inner = record("s_bad", {member(ValueType::Long), member(ValueType::Blob)});
+  TypeDefinitionRef bad_inner = record("s_bad", {member(ValueType::long_), member(ValueType::blob)});
   struct Case {
     const char* what;
     TypeDefinitionRef type;
   };
   const Case cases[] = {
-      {"boolean member", record("s_flag", {member(ValueType::Char), member(ValueType::Boolean)})},
-      {"only member unsupported", record("s_real", {member(ValueType::Double)})},
-      {"decimal member", record("s_money", {member(ValueType::Long), member(ValueType::Decimal)})},
+      {"boolean member", record("s_flag", {member(ValueType::char_), member(ValueType::boolean)})},
+      {"only member unsupported", record("s_real", {member(ValueType::double_)})},
+      {"decimal member", record("s_money", {member(ValueType::long_), member(ValueType::decimal)})},
       {"the rest is not examined",
-       record("s_two", {member(ValueType::Date), member(ValueType::Object)})},
+       record("s_two", {member(ValueType::date), member(ValueType::object)})},
       {"nested two levels down",
        record("s_outer",
-              {member(ValueType::Long), member(record("s_mid", {member(bad_inner, {4})}), {2}),
-               member(ValueType::Boolean)})},
+              {member(ValueType::long_), member(record("s_mid", {member(bad_inner, {4})}), {2}),
+               member(ValueType::boolean)})},
   };
   for (const Case& c : cases) {
     std::size_t before = boxes();
@@ -169,11 +170,11 @@ TEST_F(NvoSizeofTest, UnsupportedMemberShowsOneBoxAndGivesMinusOne) {
 }
 
 TEST_F(NvoSizeofTest, MemberListsSkipTheirFirstEntry) {
-  TypeDefinitionRef pair = record("s_pair", {member(ValueType::Long), member(ValueType::Char)});
+  TypeDefinitionRef pair = record("s_pair", {member(ValueType::long_), member(ValueType::char_)});
   EXPECT_EQ(sizeof_->of_sizeof_vars(runvex::member_list(pair)), 5);
   // A hand-made list: whatever stands first is not counted, even a supported type.
   runvex::Array<MemberDefinition> list(
-      {member(ValueType::Long), member(ValueType::String), member(ValueType::UInt, {3})});
+      {member(ValueType::long_), member(ValueType::string), member(ValueType::uint, {3})});
   EXPECT_EQ(sizeof_->of_sizeof_vars(list), 10);
   // An unassigned (null) list arrives empty.
   EXPECT_EQ(sizeof_->of_sizeof_vars({}), 0);
@@ -205,11 +206,11 @@ TEST_F(NvoSizeofTest, ThroughTheDynamicBoundary) {
                  Value(ValueArray({Value(Long(1)), Value("x"), Value(runvex::Double(2.0)),
                                    Value(runvex::Decimal(runvex::DecimalNumber(2)))}))),
             8);
-  EXPECT_EQ(call("of_sizeof_struct", Value(Structure(record("s_x", {member(ValueType::Char, {20}),
-                                                                    member(ValueType::Long)})))),
+  EXPECT_EQ(call("of_sizeof_struct", Value(Structure(record("s_x", {member(ValueType::char_, {20}),
+                                                                    member(ValueType::long_)})))),
             24);
   EXPECT_EQ(
-      call("of_sizeof_struct", Value(Structure(record("s_flag", {member(ValueType::Boolean)})))),
+      call("of_sizeof_struct", Value(Structure(record("s_flag", {member(ValueType::boolean)})))),
       -1);
   EXPECT_EQ(boxes(), 1u);
   EXPECT_TRUE(runtime.destroy(object));
@@ -224,10 +225,10 @@ TEST_F(NvoSizeofTest, MemberListsTravelByName) {
   runvex::Object* object = runtime.create("nvo_sizeof");
   ASSERT_NE(object, nullptr);
 
-  TypeDefinitionRef inner = record("s_inner", {member(ValueType::Char), member(ValueType::Long)});
-  TypeDefinitionRef money = record("s_money", {member(ValueType::Decimal)});
+  TypeDefinitionRef inner = record("s_inner", {member(ValueType::char_), member(ValueType::long_)});
+  TypeDefinitionRef money = record("s_money", {member(ValueType::decimal)});
   TypeDefinitionRef outer =
-      record("s_outer", {member(inner, {3}), member(ValueType::Integer), member(money)});
+      record("s_outer", {member(inner, {3}), member(ValueType::integer), member(money)});
   const Value held_definition(runvex::class_definition_of(Structure(outer)));
   const runvex::Array<MemberDefinition> members =
       runvex::member_list(held_definition.as<TypeDefinitionRef>());
@@ -255,7 +256,7 @@ TEST_F(NvoSizeofTest, MemberListsTravelByName) {
   const Case cases[] = {
       {"nested record three times, then an integer", boxed(sizable), 3 * 5 + 2, 0},
       {"the nested record's own list", boxed(items_members), 5, 0},
-      {"a null array", Value::null_of(ValueType::Array), 0, 0},
+      {"a null array", Value::null_of(ValueType::array), 0, 0},
       {"an empty array", Value(ValueArray()), 0, 0},
       {"a decimal member", boxed(members), -1, 1},
   };
@@ -275,7 +276,7 @@ TEST_F(NvoSizeofTest, MemberListsTravelByName) {
     const char* failure;
   };
   const Failure failures[] = {
-      {Value(ValueArray({Value(members.get(1)), Value::null_of(ValueType::MemberDefinition)})),
+      {Value(ValueArray({Value(members.get(1)), Value::null_of(ValueType::member_definition)})),
        "Null object reference"},
       {Value(ValueArray({Value(Long(1)), Value(Long(2))})),
        "Type mismatch: long where memberdefinition is expected"},

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <runvex/runtime.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "runvex/runtime.h"
 #include "runvex/testing/call_recorder.h"
 #include "runvex/testing/scoped_time_zone.h"
 #include "runvex/testing/scratch_folder.h"

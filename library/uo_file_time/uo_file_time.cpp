@@ -1,13 +1,13 @@
 // uo_file_time: file times between the system's UTC file times and local date-times.
 #include "uo_file_time/uo_file_time.h"
 
-#include <runvex/arithmetic.h>
-#include <runvex/date_time.h>
-#include <runvex/text.h>
-
 #include <array>
 #include <exception>
 #include <string>
+
+#include "runvex/arithmetic.h"
+#include "runvex/date_time.h"
+#include "runvex/text.h"
 
 namespace morvane {
 

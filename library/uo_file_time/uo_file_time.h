@@ -2,14 +2,14 @@
 // local date-times.
 #pragma once
 
-#include <runvex/object.h>
-#include <runvex/types.h>
-#include <winapi/kernel32.h>
-
 #include <cstdint>
 #include <functional>
 #include <string_view>
 #include <utility>
+
+#include "runvex/object.h"
+#include "runvex/types.h"
+#include "winapi/kernel32.h"
 
 namespace morvane {
 

@@ -1,7 +1,6 @@
 // uo_file_time's table of functions for dynamic calls, and its registration export.
-#include <runvex/class_builder.h>
-#include <runvex/library_export.h>
-
+#include "runvex/class_builder.h"
+#include "runvex/library_export.h"
 #include "uo_file_time/uo_file_time.h"
 
 namespace morvane {

@@ -1,8 +1,8 @@
 // A small library of one class, nvo_counter, used by the dynamic-call example and
 // the runtime's tests: the shape every library of script objects has.
-#include <runvex/arithmetic.h>
-#include <runvex/class_builder.h>
-#include <runvex/library_export.h>
+#include "runvex/arithmetic.h"
+#include "runvex/class_builder.h"
+#include "runvex/library_export.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The dynamic boundary in ten lines: load a library, create an object by class
 // name, call a function by name with a by-reference argument, destroy the object.
-#include <runvex/runtime.h>
+#include "runvex/runtime.h"
 
 #include <iostream>
 

@@ -13,11 +13,11 @@ namespace {
 
 bool is_numeric(ValueType t) {
   switch (t) {
-    case ValueType::Integer:
-    case ValueType::UInt:
-    case ValueType::Long:
-    case ValueType::ULong:
-    case ValueType::Double:
+    case ValueType::integer:
+    case ValueType::uint:
+    case ValueType::long_:
+    case ValueType::ulong:
+    case ValueType::double_:
       return true;
     default:
       return false;
@@ -27,7 +27,7 @@ bool is_numeric(ValueType t) {
 bool matches_exactly(const FunctionInfo& f, std::span<const Value> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     ValueType want = f.parameters[i].type;
-    if (want != ValueType::Empty && want != args[i].type()) return false;
+    if (want != ValueType::empty && want != args[i].type()) return false;
   }
   return true;
 }
@@ -36,7 +36,7 @@ bool accepts(const FunctionInfo& f, std::span<const Value> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     ValueType want = f.parameters[i].type;
     ValueType have = args[i].type();
-    if (want == ValueType::Empty || want == have || have == ValueType::Empty) continue;
+    if (want == ValueType::empty || want == have || have == ValueType::empty) continue;
     if (is_numeric(want) && is_numeric(have)) continue;
     return false;
   }

@@ -12,9 +12,9 @@ namespace runvex {
 
 String class_name_of(const Value& value) {
   switch (value.type()) {
-    case ValueType::Empty:
+    case ValueType::empty:
       return std::string();
-    case ValueType::Object: {
+    case ValueType::object: {
       // A destroyed object is named as a null reference is: not read through.
       Object* object = value.object();
       return is_live(object) ? std::string(object->class_name()) : std::string();

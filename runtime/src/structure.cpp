@@ -22,23 +22,23 @@ namespace {
 
 Value initial_scalar(ValueType type) {
   switch (type) {
-    case ValueType::Integer:
+    case ValueType::integer:
       return Value(Integer(0));
-    case ValueType::UInt:
+    case ValueType::uint:
       return Value(UInt(0));
-    case ValueType::Long:
+    case ValueType::long_:
       return Value(Long(0));
-    case ValueType::ULong:
+    case ValueType::ulong:
       return Value(ULong(0));
-    case ValueType::Double:
+    case ValueType::double_:
       return Value(Double(0.0));
-    case ValueType::Decimal:
+    case ValueType::decimal:
       return Value(Decimal(DecimalNumber()));
-    case ValueType::Boolean:
+    case ValueType::boolean:
       return Value(Boolean(false));
-    case ValueType::Char:
+    case ValueType::char_:
       return Value(Char('\0'));
-    case ValueType::String:
+    case ValueType::string:
       return Value(String(""));
     default:
       return Value::null_of(type);
@@ -47,7 +47,7 @@ Value initial_scalar(ValueType type) {
 
 Value initial_member(const MemberDefinition& member) {
   const TypeDefinition& type = *member.type;
-  Value one = type.value_type == ValueType::Structure ? Value(Structure(member.type))
+  Value one = type.value_type == ValueType::structure ? Value(Structure(member.type))
                                                       : initial_scalar(type.value_type);
   if (member.dimensions.empty()) return one;
   std::int64_t count = 1;

@@ -10,43 +10,43 @@ namespace runvex {
 
 const char* type_name(ValueType type) {
   switch (type) {
-    case ValueType::Empty:
+    case ValueType::empty:
       return "any";
-    case ValueType::Integer:
+    case ValueType::integer:
       return "integer";
-    case ValueType::UInt:
+    case ValueType::uint:
       return "uint";
-    case ValueType::Long:
+    case ValueType::long_:
       return "long";
-    case ValueType::ULong:
+    case ValueType::ulong:
       return "ulong";
-    case ValueType::Double:
+    case ValueType::double_:
       return "double";
-    case ValueType::Decimal:
+    case ValueType::decimal:
       return "decimal";
-    case ValueType::Boolean:
+    case ValueType::boolean:
       return "boolean";
-    case ValueType::Char:
+    case ValueType::char_:
       return "char";
-    case ValueType::String:
+    case ValueType::string:
       return "string";
-    case ValueType::Blob:
+    case ValueType::blob:
       return "blob";
-    case ValueType::Date:
+    case ValueType::date:
       return "date";
-    case ValueType::Time:
+    case ValueType::time:
       return "time";
-    case ValueType::DateTime:
+    case ValueType::datetime:
       return "datetime";
-    case ValueType::Array:
+    case ValueType::array:
       return "array";
-    case ValueType::Structure:
+    case ValueType::structure:
       return "structure";
-    case ValueType::Object:
+    case ValueType::object:
       return "object";
-    case ValueType::TypeDefinition:
+    case ValueType::type_definition:
       return "typedefinition";
-    case ValueType::MemberDefinition:
+    case ValueType::member_definition:
       return "memberdefinition";
   }
   return "any";
@@ -60,30 +60,30 @@ Value::Payload payload_of(const std::optional<T>& v) {
 }
 }  // namespace
 
-Value::Value() : type_(ValueType::Empty), payload_(std::monostate{}) {}
+Value::Value() : type_(ValueType::empty), payload_(std::monostate{}) {}
 Value::Value(ValueType type, Payload payload) : type_(type), payload_(std::move(payload)) {}
-Value::Value(Integer v) : Value(ValueType::Integer, payload_of(v)) {}
-Value::Value(UInt v) : Value(ValueType::UInt, payload_of(v)) {}
-Value::Value(Long v) : Value(ValueType::Long, payload_of(v)) {}
-Value::Value(ULong v) : Value(ValueType::ULong, payload_of(v)) {}
-Value::Value(Double v) : Value(ValueType::Double, payload_of(v)) {}
-Value::Value(Decimal v) : Value(ValueType::Decimal, payload_of(v)) {}
-Value::Value(Boolean v) : Value(ValueType::Boolean, payload_of(v)) {}
-Value::Value(Char v) : Value(ValueType::Char, payload_of(v)) {}
-Value::Value(String v) : Value(ValueType::String, payload_of(v)) {}
+Value::Value(Integer v) : Value(ValueType::integer, payload_of(v)) {}
+Value::Value(UInt v) : Value(ValueType::uint, payload_of(v)) {}
+Value::Value(Long v) : Value(ValueType::long_, payload_of(v)) {}
+Value::Value(ULong v) : Value(ValueType::ulong, payload_of(v)) {}
+Value::Value(Double v) : Value(ValueType::double_, payload_of(v)) {}
+Value::Value(Decimal v) : Value(ValueType::decimal, payload_of(v)) {}
+Value::Value(Boolean v) : Value(ValueType::boolean, payload_of(v)) {}
+Value::Value(Char v) : Value(ValueType::char_, payload_of(v)) {}
+Value::Value(String v) : Value(ValueType::string, payload_of(v)) {}
 Value::Value(const char* v) : Value(v ? String(v) : String()) {}
-Value::Value(Blob v) : Value(ValueType::Blob, payload_of(v)) {}
-Value::Value(NullableDate v) : Value(ValueType::Date, payload_of(v)) {}
-Value::Value(NullableTime v) : Value(ValueType::Time, payload_of(v)) {}
-Value::Value(NullableDateTime v) : Value(ValueType::DateTime, payload_of(v)) {}
-Value::Value(ValueArray v) : Value(ValueType::Array, detail::Box<ValueArray>(std::move(v))) {}
-Value::Value(Structure v) : Value(ValueType::Structure, detail::Box<Structure>(std::move(v))) {}
+Value::Value(Blob v) : Value(ValueType::blob, payload_of(v)) {}
+Value::Value(NullableDate v) : Value(ValueType::date, payload_of(v)) {}
+Value::Value(NullableTime v) : Value(ValueType::time, payload_of(v)) {}
+Value::Value(NullableDateTime v) : Value(ValueType::datetime, payload_of(v)) {}
+Value::Value(ValueArray v) : Value(ValueType::array, detail::Box<ValueArray>(std::move(v))) {}
+Value::Value(Structure v) : Value(ValueType::structure, detail::Box<Structure>(std::move(v))) {}
 Value::Value(Object* v)
-    : Value(ValueType::Object, v ? Payload(v) : Payload(std::monostate{})) {}
+    : Value(ValueType::object, v ? Payload(v) : Payload(std::monostate{})) {}
 Value::Value(std::shared_ptr<const TypeDefinition> v)
-    : Value(ValueType::TypeDefinition, v ? Payload(std::move(v)) : Payload(std::monostate{})) {}
+    : Value(ValueType::type_definition, v ? Payload(std::move(v)) : Payload(std::monostate{})) {}
 Value::Value(MemberDefinition v)
-    : Value(ValueType::MemberDefinition, detail::Box<MemberDefinition>(std::move(v))) {}
+    : Value(ValueType::member_definition, detail::Box<MemberDefinition>(std::move(v))) {}
 
 Value Value::null_of(ValueType type) { return Value(type, std::monostate{}); }
 

@@ -116,8 +116,8 @@ TEST(DecimalTest, NullIsADecimalAndNotEmpty) {
   const Value null_decimal{Decimal()};
   EXPECT_TRUE(null_decimal.is_null());
   EXPECT_FALSE(null_decimal.is_empty());
-  EXPECT_EQ(null_decimal.type(), ValueType::Decimal);
-  EXPECT_EQ(null_decimal, Value::null_of(ValueType::Decimal));
+  EXPECT_EQ(null_decimal.type(), ValueType::decimal);
+  EXPECT_EQ(null_decimal, Value::null_of(ValueType::decimal));
   EXPECT_NE(null_decimal, Value());
   EXPECT_NE(null_decimal, Value(Decimal(DecimalNumber())));
   EXPECT_EQ(null_decimal.as<Decimal>(), Decimal());

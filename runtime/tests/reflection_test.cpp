@@ -18,7 +18,7 @@ class nvo_probe : public Object {
 
 TypeDefinitionRef record_type(std::string class_name, std::vector<MemberDefinition> members) {
   return std::make_shared<const TypeDefinition>(
-      TypeDefinition{"structure", std::move(class_name), std::move(members), ValueType::Structure});
+      TypeDefinition{"structure", std::move(class_name), std::move(members), ValueType::structure});
 }
 
 MemberDefinition member(std::string name, TypeDefinitionRef type,
@@ -28,7 +28,7 @@ MemberDefinition member(std::string name, TypeDefinitionRef type,
 
 TEST(ReflectionTest, ClassNameOfNamesTheTypeHeld) {
   nvo_probe probe;
-  TypeDefinitionRef point = record_type("s_point", {member("x", scalar_type(ValueType::Long))});
+  TypeDefinitionRef point = record_type("s_point", {member("x", scalar_type(ValueType::long_))});
   struct Case {
     Value value;
     const char* expected;
@@ -71,11 +71,11 @@ TEST(ReflectionTest, ClassNameOfADestroyedObjectIsEmpty) {
 }
 
 TEST(ReflectionTest, MemberListLeadsWithAnEntryForTheTypeItself) {
-  TypeDefinitionRef inner = record_type("s_inner", {member("c", scalar_type(ValueType::Char))});
+  TypeDefinitionRef inner = record_type("s_inner", {member("c", scalar_type(ValueType::char_))});
   TypeDefinitionRef outer =
-      record_type("s_outer", {member("id", scalar_type(ValueType::Long)),
+      record_type("s_outer", {member("id", scalar_type(ValueType::long_)),
                               member("items", inner, {DimensionDefinition{1, 3}}),
-                              member("grid", scalar_type(ValueType::Char),
+                              member("grid", scalar_type(ValueType::char_),
                                      {DimensionDefinition{1, 4}, DimensionDefinition{2, 7}})});
   Structure record(outer);
 
@@ -106,8 +106,8 @@ TEST(ReflectionTest, MemberListLeadsWithAnEntryForTheTypeItself) {
 }
 
 TEST(ReflectionTest, ScalarTypesAndEmptyRecordsHaveOnlyTheLeadingEntry) {
-  EXPECT_EQ(member_list(scalar_type(ValueType::String)).upper_bound(), 1);
-  EXPECT_EQ(type_name_of(scalar_type(ValueType::String)), "string");
+  EXPECT_EQ(member_list(scalar_type(ValueType::string)).upper_bound(), 1);
+  EXPECT_EQ(type_name_of(scalar_type(ValueType::string)), "string");
   Array<MemberDefinition> empty = member_list(record_type("s_empty", {}));
   ASSERT_EQ(empty.upper_bound(), 1);
   EXPECT_EQ(empty.get(1).name, "s_empty");
@@ -116,7 +116,7 @@ TEST(ReflectionTest, ScalarTypesAndEmptyRecordsHaveOnlyTheLeadingEntry) {
 TEST(ReflectionTest, DefinitionsOutliveTheRecordTheyCameFrom) {
   TypeDefinitionRef definition;
   {
-    Structure record(record_type("s_gone", {member("x", scalar_type(ValueType::UInt))}));
+    Structure record(record_type("s_gone", {member("x", scalar_type(ValueType::uint))}));
     definition = class_definition_of(record);
   }
   Array<MemberDefinition> members = member_list(definition);

@@ -15,9 +15,9 @@ TEST(ValueTest, EmptyIsNotATypedNull) {
   EXPECT_TRUE(empty.is_empty());
   EXPECT_FALSE(null_long.is_empty());
   EXPECT_TRUE(null_long.is_null());
-  EXPECT_EQ(null_long.type(), ValueType::Long);
+  EXPECT_EQ(null_long.type(), ValueType::long_);
   EXPECT_NE(empty, null_long);
-  EXPECT_EQ(Value::null_of(ValueType::String), Value(String()));
+  EXPECT_EQ(Value::null_of(ValueType::string), Value(String()));
 }
 
 TEST(ValueTest, NumbersConvertAsAnAssignmentDoes) {
@@ -51,15 +51,15 @@ TEST(ValueTest, DefinitionsBoxAndComeBack) {
   auto point = std::make_shared<const TypeDefinition>(
       TypeDefinition{"structure",
                      "s_point",
-                     {{"x", scalar_type(ValueType::Long), {{1, 3}}}},
-                     ValueType::Structure});
+                     {{"x", scalar_type(ValueType::long_), {{1, 3}}}},
+                     ValueType::structure});
   const MemberDefinition x = point->members.front();
 
   const Value boxed_type(point);
-  EXPECT_EQ(boxed_type.type(), ValueType::TypeDefinition);
+  EXPECT_EQ(boxed_type.type(), ValueType::type_definition);
   EXPECT_EQ(boxed_type.as<TypeDefinitionRef>(), point);
   const Value boxed_member(x);
-  EXPECT_EQ(boxed_member.type(), ValueType::MemberDefinition);
+  EXPECT_EQ(boxed_member.type(), ValueType::member_definition);
   EXPECT_EQ(boxed_member.as<MemberDefinition>(), x);
   EXPECT_EQ(boxed_member, Value(x));
   EXPECT_NE(boxed_member, Value(MemberDefinition{"y", x.type, x.dimensions}));
@@ -73,9 +73,9 @@ TEST(ValueTest, DefinitionsBoxAndComeBack) {
   // Null is a typed null, not empty, and arrives as a definition without a type.
   const Value null_type(TypeDefinitionRef{});
   EXPECT_TRUE(null_type.is_null());
-  EXPECT_EQ(null_type, Value::null_of(ValueType::TypeDefinition));
+  EXPECT_EQ(null_type, Value::null_of(ValueType::type_definition));
   EXPECT_EQ(null_type.as<TypeDefinitionRef>(), nullptr);
-  EXPECT_EQ(Value::null_of(ValueType::MemberDefinition).as<MemberDefinition>().type, nullptr);
+  EXPECT_EQ(Value::null_of(ValueType::member_definition).as<MemberDefinition>().type, nullptr);
   EXPECT_EQ(Value().as<MemberDefinition>().type, nullptr);
 
   EXPECT_THROW(Value(Long(1)).as<MemberDefinition>(), RoutineFailed);
@@ -146,15 +146,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StructureTest, MembersStartAtTheirInitialValues) {
   auto inner = std::make_shared<const TypeDefinition>(TypeDefinition{
-      "structure", "s_inner", {{"flag", scalar_type(ValueType::Boolean), {}}}, ValueType::Structure});
+      "structure", "s_inner", {{"flag", scalar_type(ValueType::boolean), {}}}, ValueType::structure});
   auto outer = std::make_shared<const TypeDefinition>(TypeDefinition{
       "structure",
       "s_outer",
-      {{"count", scalar_type(ValueType::Long), {}},
-       {"price", scalar_type(ValueType::Decimal), {}},
-       {"name", scalar_type(ValueType::Char), {{1, 20}}},
+      {{"count", scalar_type(ValueType::long_), {}},
+       {"price", scalar_type(ValueType::decimal), {}},
+       {"name", scalar_type(ValueType::char_), {{1, 20}}},
        {"parts", inner, {{1, 3}}}},
-      ValueType::Structure});
+      ValueType::structure});
   Structure record(outer);
   EXPECT_EQ(record.member("count"), Value(Long(0)));
   EXPECT_EQ(record.member("price"), Value(Decimal(DecimalNumber())));

@@ -34,38 +34,38 @@ struct ValueTraits;
     static T from(const Value& v) { return v.as<T>(); }         \
     static Value to(const T& t) { return Value(t); }            \
   };
-RUNVEX_SCALAR_TRAITS(Integer, Integer)
-RUNVEX_SCALAR_TRAITS(UInt, UInt)
-RUNVEX_SCALAR_TRAITS(Long, Long)
-RUNVEX_SCALAR_TRAITS(ULong, ULong)
-RUNVEX_SCALAR_TRAITS(Double, Double)
-RUNVEX_SCALAR_TRAITS(Decimal, Decimal)
-RUNVEX_SCALAR_TRAITS(Boolean, Boolean)
-RUNVEX_SCALAR_TRAITS(Char, Char)
-RUNVEX_SCALAR_TRAITS(String, String)
-RUNVEX_SCALAR_TRAITS(Blob, Blob)
-RUNVEX_SCALAR_TRAITS(NullableDate, Date)
-RUNVEX_SCALAR_TRAITS(NullableTime, Time)
-RUNVEX_SCALAR_TRAITS(NullableDateTime, DateTime)
+RUNVEX_SCALAR_TRAITS(Integer, integer)
+RUNVEX_SCALAR_TRAITS(UInt, uint)
+RUNVEX_SCALAR_TRAITS(Long, long_)
+RUNVEX_SCALAR_TRAITS(ULong, ulong)
+RUNVEX_SCALAR_TRAITS(Double, double_)
+RUNVEX_SCALAR_TRAITS(Decimal, decimal)
+RUNVEX_SCALAR_TRAITS(Boolean, boolean)
+RUNVEX_SCALAR_TRAITS(Char, char_)
+RUNVEX_SCALAR_TRAITS(String, string)
+RUNVEX_SCALAR_TRAITS(Blob, blob)
+RUNVEX_SCALAR_TRAITS(NullableDate, date)
+RUNVEX_SCALAR_TRAITS(NullableTime, time)
+RUNVEX_SCALAR_TRAITS(NullableDateTime, datetime)
 #undef RUNVEX_SCALAR_TRAITS
 
 template <>
 struct ValueTraits<Value> {
-  static constexpr ValueType type = ValueType::Empty;
+  static constexpr ValueType type = ValueType::empty;
   static Value from(const Value& v) { return v; }
   static Value to(const Value& t) { return t; }
 };
 
 template <>
 struct ValueTraits<ValueArray> {
-  static constexpr ValueType type = ValueType::Array;
+  static constexpr ValueType type = ValueType::array;
   static ValueArray from(const Value& v) { return v.is_null() ? ValueArray() : v.array(); }
   static Value to(const ValueArray& t) { return Value(t); }
 };
 
 template <class E>
 struct ValueTraits<Array<E>> {
-  static constexpr ValueType type = ValueType::Array;
+  static constexpr ValueType type = ValueType::array;
   static Array<E> from(const Value& v) {
     return v.is_null() ? Array<E>() : typed_array<E>(v.array());
   }
@@ -74,7 +74,7 @@ struct ValueTraits<Array<E>> {
 
 template <>
 struct ValueTraits<Structure> {
-  static constexpr ValueType type = ValueType::Structure;
+  static constexpr ValueType type = ValueType::structure;
   static Structure from(const Value& v) { return v.structure(); }
   static Value to(const Structure& t) { return Value(t); }
 };
@@ -82,7 +82,7 @@ struct ValueTraits<Structure> {
 template <class O>
   requires std::is_base_of_v<Object, O>
 struct ValueTraits<O*> {
-  static constexpr ValueType type = ValueType::Object;
+  static constexpr ValueType type = ValueType::object;
   static O* from(const Value& v) {
     Object* object = v.object();
     if (!object) return nullptr;

@@ -14,14 +14,14 @@
 namespace runvex {
 
 struct Parameter {
-  ValueType type = ValueType::Empty;  // Empty: any type
+  ValueType type = ValueType::empty;  // Empty: any type
   bool by_reference = false;
 };
 
 struct FunctionInfo {
   std::string name;
   std::vector<Parameter> parameters;
-  ValueType result = ValueType::Empty;  // Empty: no result
+  ValueType result = ValueType::empty;  // Empty: no result
   // Runs the function; by-reference arguments are written back into `arguments`.
   std::function<Value(Object& self, std::span<Value> arguments)> invoke;
 };

@@ -39,7 +39,7 @@ struct TypeDefinition {
   std::string class_name;
   std::vector<MemberDefinition> members;
   // The value type of a scalar; Structure for records.
-  ValueType value_type = ValueType::Structure;
+  ValueType value_type = ValueType::structure;
 };
 
 // The definition of a scalar type, shared by every member of that type.

@@ -27,26 +27,27 @@ class Value;
 struct MemberDefinition;
 struct TypeDefinition;
 
+// The script's type names; a name that is a C++ keyword takes a trailing underscore.
 enum class ValueType {
-  Empty,  // no value; also "any type" where a parameter accepts every type
-  Integer,
-  UInt,
-  Long,
-  ULong,
-  Double,
-  Decimal,
-  Boolean,
-  Char,
-  String,
-  Blob,
-  Date,
-  Time,
-  DateTime,
-  Array,
-  Structure,
-  Object,
-  TypeDefinition,
-  MemberDefinition,
+  empty,  // no value; also "any type" where a parameter accepts every type
+  integer,
+  uint,
+  long_,
+  ulong,
+  double_,
+  decimal,
+  boolean,
+  char_,
+  string,
+  blob,
+  date,
+  time,
+  datetime,
+  array,
+  structure,
+  object,
+  type_definition,
+  member_definition,
 };
 
 // The script's name of a type: "integer", "ulong", "string", "structure", ...
@@ -113,7 +114,7 @@ class Value {
   ~Value();
 
   ValueType type() const { return type_; }
-  bool is_empty() const { return type_ == ValueType::Empty; }
+  bool is_empty() const { return type_ == ValueType::empty; }
   bool is_null() const { return std::holds_alternative<std::monostate>(payload_); }
 
   // The value as a script type. Whole numbers and doubles convert among themselves
