@@ -141,7 +141,8 @@ TEST_F(NvoSizeofTest, NestedRecordsCountTimesTheirElements) {
 }
 
 TEST_F(NvoSizeofTest, UnsupportedMemberShowsOneBoxAndGivesMinusOne) {
-  TypeDefinitionRef bad_inner = record("s_bad", {member(ValueType::long_), member(ValueType::blob)});
+  TypeDefinitionRef bad_inner =
+      record("s_bad", {member(ValueType::long_), member(ValueType::blob)});
   struct Case {
     const char* what;
     TypeDefinitionRef type;

@@ -78,8 +78,7 @@ Value::Value(NullableTime v) : Value(ValueType::time, payload_of(v)) {}
 Value::Value(NullableDateTime v) : Value(ValueType::datetime, payload_of(v)) {}
 Value::Value(ValueArray v) : Value(ValueType::array, detail::Box<ValueArray>(std::move(v))) {}
 Value::Value(Structure v) : Value(ValueType::structure, detail::Box<Structure>(std::move(v))) {}
-Value::Value(Object* v)
-    : Value(ValueType::object, v ? Payload(v) : Payload(std::monostate{})) {}
+Value::Value(Object* v) : Value(ValueType::object, v ? Payload(v) : Payload(std::monostate{})) {}
 Value::Value(std::shared_ptr<const TypeDefinition> v)
     : Value(ValueType::type_definition, v ? Payload(std::move(v)) : Payload(std::monostate{})) {}
 Value::Value(MemberDefinition v)

@@ -31,13 +31,11 @@ TEST_P(RuntimeErrorTest, HandledErrorReturnsToTheCaller) {
   EXPECT_EQ(seen, std::vector<RuntimeError>{GetParam()});
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, RuntimeErrorTest,
-                         ::testing::Values(RuntimeError::division_by_zero,
-                                           RuntimeError::null_object_reference,
-                                           RuntimeError::array_index_out_of_bounds,
-                                           RuntimeError::null_array_index,
-                                           RuntimeError::real_overflow,
-                                           RuntimeError::missing_parent));
+INSTANTIATE_TEST_SUITE_P(
+    Codes, RuntimeErrorTest,
+    ::testing::Values(RuntimeError::division_by_zero, RuntimeError::null_object_reference,
+                      RuntimeError::array_index_out_of_bounds, RuntimeError::null_array_index,
+                      RuntimeError::real_overflow, RuntimeError::missing_parent));
 
 TEST(RuntimeErrorTest, NoHandlerMeansNotHandled) {
   EXPECT_THROW(raise_runtime_error(RuntimeError::division_by_zero), RoutineFailed);
@@ -80,7 +78,9 @@ TEST(ProtectedCallTest, FailureEndsTheWholeChainButNotTheProgram) {
   EXPECT_EQ(reached, (std::vector<int>{1, 2, 3, 0}));
 }
 
-TEST(ProtectedCallTest, SuccessReportsTrue) { EXPECT_TRUE(protected_call([] {})); }
+TEST(ProtectedCallTest, SuccessReportsTrue) {
+  EXPECT_TRUE(protected_call([] {}));
+}
 
 }  // namespace
 }  // namespace runvex

@@ -145,16 +145,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StructureTest, MembersStartAtTheirInitialValues) {
-  auto inner = std::make_shared<const TypeDefinition>(TypeDefinition{
-      "structure", "s_inner", {{"flag", scalar_type(ValueType::boolean), {}}}, ValueType::structure});
-  auto outer = std::make_shared<const TypeDefinition>(TypeDefinition{
-      "structure",
-      "s_outer",
-      {{"count", scalar_type(ValueType::long_), {}},
-       {"price", scalar_type(ValueType::decimal), {}},
-       {"name", scalar_type(ValueType::char_), {{1, 20}}},
-       {"parts", inner, {{1, 3}}}},
-      ValueType::structure});
+  auto inner = std::make_shared<const TypeDefinition>(
+      TypeDefinition{"structure",
+                     "s_inner",
+                     {{"flag", scalar_type(ValueType::boolean), {}}},
+                     ValueType::structure});
+  auto outer = std::make_shared<const TypeDefinition>(
+      TypeDefinition{"structure",
+                     "s_outer",
+                     {{"count", scalar_type(ValueType::long_), {}},
+                      {"price", scalar_type(ValueType::decimal), {}},
+                      {"name", scalar_type(ValueType::char_), {{1, 20}}},
+                      {"parts", inner, {{1, 3}}}},
+                     ValueType::structure});
   Structure record(outer);
   EXPECT_EQ(record.member("count"), Value(Long(0)));
   EXPECT_EQ(record.member("price"), Value(Decimal(DecimalNumber())));

@@ -44,8 +44,8 @@ class Array {
 
   // A bounded array of `size` elements (bounds 1 to size), each at its initial value.
   static Array bounded(std::int32_t size) {
-    Array array(std::vector<T>(size > 0 ? static_cast<std::size_t>(size) : 0,
-                               detail::initial_value<T>()));
+    Array array(
+        std::vector<T>(size > 0 ? static_cast<std::size_t>(size) : 0, detail::initial_value<T>()));
     array.bounded_ = true;
     return array;
   }

@@ -27,12 +27,12 @@ namespace detail {
 template <class T>
 struct ValueTraits;
 
-#define RUNVEX_SCALAR_TRAITS(T, TAG)                            \
-  template <>                                                   \
-  struct ValueTraits<T> {                                       \
-    static constexpr ValueType type = ValueType::TAG;           \
-    static T from(const Value& v) { return v.as<T>(); }         \
-    static Value to(const T& t) { return Value(t); }            \
+#define RUNVEX_SCALAR_TRAITS(T, TAG)                    \
+  template <>                                           \
+  struct ValueTraits<T> {                               \
+    static constexpr ValueType type = ValueType::TAG;   \
+    static T from(const Value& v) { return v.as<T>(); } \
+    static Value to(const T& t) { return Value(t); }    \
   };
 RUNVEX_SCALAR_TRAITS(Integer, integer)
 RUNVEX_SCALAR_TRAITS(UInt, uint)
@@ -113,8 +113,7 @@ Value invoke_member(C& self, auto fn, [[maybe_unused]] std::span<Value> args,
   } else {
     result = ValueTraits<bare_t<R>>::to((self.*fn)(std::get<I>(locals)...));
   }
-  ((is_by_reference<A> ? void(args[I] = ValueTraits<bare_t<A>>::to(std::get<I>(locals)))
-                       : void()),
+  ((is_by_reference<A> ? void(args[I] = ValueTraits<bare_t<A>>::to(std::get<I>(locals))) : void()),
    ...);
   return result;
 }
@@ -145,8 +144,8 @@ class ClassBuilder {
   ClassBuilder& add(std::string name, auto fn) {
     FunctionInfo f;
     f.name = std::move(name);
-    f.parameters = {Parameter{detail::ValueTraits<detail::bare_t<A>>::type,
-                              detail::is_by_reference<A>}...};
+    f.parameters = {
+        Parameter{detail::ValueTraits<detail::bare_t<A>>::type, detail::is_by_reference<A>}...};
     if constexpr (!std::is_void_v<R>) f.result = detail::ValueTraits<detail::bare_t<R>>::type;
     f.invoke = [fn](Object& self, std::span<Value> args) -> Value {
       auto* typed = dynamic_cast<C*>(&self);

@@ -27,8 +27,8 @@ String format_value(const Integer& number, const String& format);
 // A plain C++ number converts to each nullable type above equally well; this takes
 // it as it is, so such calls are not ambiguous.
 template <class T>
-requires(std::is_arithmetic_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>) String
-    format_value(T number, const String& format) {
+  requires(std::is_arithmetic_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>)
+String format_value(T number, const String& format) {
   if constexpr (std::is_floating_point_v<T>) {
     return format_value(Double(static_cast<double>(number)), format);
   } else {

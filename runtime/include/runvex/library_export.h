@@ -8,7 +8,7 @@
 
 #include "runvex/runtime.h"
 
-#define RUNVEX_EXPORT_CLASS(library, class_name, class_info_expression)                  \
+#define RUNVEX_EXPORT_CLASS(library, class_name, class_info_expression)                   \
   extern "C" __attribute__((visibility("default"))) void library##_register_##class_name( \
       runvex::Runtime* runtime) noexcept {                                                \
     if (runtime) runtime->register_class(class_info_expression);                          \

@@ -77,7 +77,8 @@ std::string decimal_text(std::uint64_t value);
 // A plain C++ number (an int literal, say) would convert to every nullable type above
 // equally well; this overload takes it as it is, so such calls are not ambiguous.
 template <class T>
-requires(std::is_arithmetic_v<T> && !std::is_same_v<T, char>) String to_string(T value) {
+  requires(std::is_arithmetic_v<T> && !std::is_same_v<T, char>)
+String to_string(T value) {
   if constexpr (std::is_same_v<T, bool>) {
     return to_string(Boolean(value));
   } else if constexpr (std::is_floating_point_v<T>) {

@@ -57,7 +57,7 @@ class CallRecorder {
   // Logs what `entry(arguments...)` makes of the arguments as each call starts; an
   // empty entry logs nothing.
   template <class R, class... Args, class Entry>
-  requires std::invocable<Entry&, Args&...>
+    requires std::invocable<Entry&, Args&...>
   void record(std::function<R(Args...)>& function, Entry entry) {
     before_each_call(function, [this, entry = std::move(entry)](auto&... arguments) mutable {
       add(entry(arguments...));
