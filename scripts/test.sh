@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds warning-free and runs every test; then the same
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, checks the formatting, builds warning-free and runs every
+# test; then the same under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +17,11 @@ run_suite() {
   ctest --test-dir "$dir" -j"$jobs" --output-on-failure --timeout 300
 }
 
+echo "== formatting (clang-format)"
+if ! git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror; then
+  echo "test: clang-format would change the files above; run clang-format -i on them" >&2
+  exit 1
+fi
 echo "== build and test"
 run_suite build/test RelWithDebInfo
 echo "== build and test under AddressSanitizer + UndefinedBehaviorSanitizer"
