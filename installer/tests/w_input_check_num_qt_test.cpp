@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +20,7 @@
 #include "release.h"
 #include "runvex/qt_ui.h"
 #include "runvex/testing/qt_application.h"
+#include "runvex/testing/screen_rows.h"
 #include "runvex/ui.h"
 #include "tarvik_pos.h"
 #include "w_input_check_num.h"
@@ -150,13 +150,10 @@ TEST_F(QtInputCheckNumTest, StandsLeftOfAndAboveTheScreensCentre) {
       {QSize(800, 800), QPoint(194, 234)},
       {QSize(1280, 1024), QPoint(434, 346)},
   };
-  const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-  const Case* row = nullptr;
-  for (const Case& test : cases) {
-    if (test.screen == screen) row = &test;
-  }
-  ASSERT_NE(row, nullptr) << "no expectation for a screen of " << screen.width() << " x "
-                          << screen.height();
+  const Case* row = runvex::testing::row_for_this_screen(cases);
+  ASSERT_NE(row, nullptr) << "no expectation for a screen of "
+                          << runvex::testing::primary_screen_size().width() << " x "
+                          << runvex::testing::primary_screen_size().height();
   open_dialog(
       [&](w_input_check_num& dialog) { EXPECT_EQ(ui_.widget_of(dialog)->pos(), row->corner); });
 }

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -26,6 +25,7 @@
 #include "release.h"
 #include "runvex/qt_ui.h"
 #include "runvex/testing/qt_application.h"
+#include "runvex/testing/screen_rows.h"
 #include "runvex/ui.h"
 #include "runvex/units.h"
 #include "tarvik_pos.h"
@@ -293,13 +293,10 @@ TEST_F(QtMainWindowTest, CentredOnTheScreenAtTheWidthItOpensWith) {
       {QSize(800, 800), QPoint(52, 184), QPoint(148, 208)},
       {QSize(1280, 1024), QPoint(292, 296), QPoint(388, 320)},
   };
-  const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-  const Case* row = nullptr;
-  for (const Case& test : cases) {
-    if (test.screen == screen) row = &test;
-  }
-  ASSERT_NE(row, nullptr) << "no expectation for a screen of " << screen.width() << " x "
-                          << screen.height();
+  const Case* row = runvex::testing::row_for_this_screen(cases);
+  ASSERT_NE(row, nullptr) << "no expectation for a screen of "
+                          << runvex::testing::primary_screen_size().width() << " x "
+                          << runvex::testing::primary_screen_size().height();
   with_window(release_720, [&](w_main& window) { EXPECT_EQ(widget(window)->pos(), row->v720); });
   with_window(release_715, [&](w_main& window) { EXPECT_EQ(widget(window)->pos(), row->v715); });
 }
