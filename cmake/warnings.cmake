@@ -1,7 +1,8 @@
 # tarvik_warnings: the warning flags every target of the project compiles with, as an
 # interface target; tarvik_link_warnings() links it into each target of the tree.
 add_library(tarvik_warnings INTERFACE)
-target_compile_options(tarvik_warnings INTERFACE -Wall -Wextra)
+target_compile_options(tarvik_warnings INTERFACE
+  -Wall -Wextra -pedantic -Wshadow -Wconversion -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual)
 # g++ 12 at -O3 reports overlapping copies inside std::string's operator+ that cannot
 # happen (GCC bug 105651); the check is sound again from g++ 13.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)

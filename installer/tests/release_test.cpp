@@ -39,8 +39,8 @@ TEST_P(ReleaseTest, ControlNamesAreUnique) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, ReleaseTest, ::testing::Values(&release_720, &release_715),
-                         [](const auto& info) {
-                           return std::string(info.param == &release_720 ? "v720" : "v715");
+                         [](const auto& param_info) {
+                           return std::string(param_info.param == &release_720 ? "v720" : "v715");
                          });
 
 TEST(Release, NarrowedWindowShowsTheFormAndHidesTheLog) {

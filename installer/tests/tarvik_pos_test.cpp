@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CreateCase{"dynamicdescriptionarea", {true, true, false, false, false}},
                       CreateCase{"dynamicstagingarea", {true, true, true, false, false}},
                       CreateCase{"error", {true, true, true, true, false}}),
-    [](const auto& info) {
-      std::string name = info.param.failing;
+    [](const auto& param_info) {
+      std::string name = param_info.param.failing;
       return name.empty() ? std::string("none") : name;
     });
 
@@ -137,12 +137,12 @@ TEST_P(GlobalsTest, OpenSetsTheReleaseGlobalsAndOpensTheMainWindow) {
   EXPECT_EQ(app.message(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Releases, GlobalsTest,
-                         ::testing::Values(GlobalsCase{"v720", &release_720, "zvcer446",
-                                                       "KantaraV720", "zvcer446"},
-                                           GlobalsCase{"v715", &release_715, "esnba223",
-                                                       "KantaraV7.15[标准版]", "esnba223"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Releases, GlobalsTest,
+    ::testing::Values(GlobalsCase{"v720", &release_720, "zvcer446", "KantaraV720", "zvcer446"},
+                      GlobalsCase{"v715", &release_715, "esnba223", "KantaraV7.15[标准版]",
+                                  "esnba223"}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // The installer takes no options: a command line changes nothing.
 TEST_F(InstallerTest, CommandLineIsIgnored) {

@@ -255,8 +255,8 @@ class SeedFile {
 }  // namespace
 
 const TdsTable* TdsDatabase::table(std::string_view table_name) const {
-  for (const auto& [name, table] : tables) {
-    if (same_name(name, table_name)) return &table;
+  for (const auto& [table_key, table] : tables) {
+    if (same_name(table_key, table_name)) return &table;
   }
   return nullptr;
 }

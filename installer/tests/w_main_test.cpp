@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                                States{{}, {"rb_1"}, {"sle_password"}, {}}},
                       FormCase{"v715", &release_715, &kForm715, 1536,
                                States{{"mle_1"}, {}, {"sle_password"}, {"sle_sqlpath"}}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(InstallerTest, BannerAndStatusLineAreBlueOnLightBlue) {
   ScriptedUi ui;
@@ -207,7 +207,9 @@ INSTANTIATE_TEST_SUITE_P(Handles, WidthTest,
                                            WidthCase{"v720_pid", &release_720, 4321, 3131},
                                            WidthCase{"v720_negative", &release_720, -1, 3131},
                                            WidthCase{"v715_pid", &release_715, 4321, 2263}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) {
+                           return std::string(param_info.param.label);
+                         });
 
 // The two "..." buttons, each with its dialog and its field.
 struct Chooser {
@@ -293,7 +295,9 @@ TEST_P(ChooserTest, DialogIsTitledSelectDatabaseFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Choosers, ChooserTest, ::testing::Values(kFolder, kFile),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) {
+                           return std::string(param_info.param.label);
+                         });
 
 TEST_F(InstallerTest, TypingDoesNotEnableInstalling) {
   ScriptedUi ui;

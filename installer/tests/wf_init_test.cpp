@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "\\\\store\\sql\\data"},
         DataRootCase{"v715_missing", &release_715, nullptr, "C:\\MSSQL7", "C:\\MSSQL7\\data"},
         DataRootCase{"v715_both_missing", &release_715, nullptr, nullptr, "DBHOST\\data"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 TEST_F(WfInitTest, OlderReleaseShowsTheInstallationPathAndItsOwnNames) {
   set_setup_value("SQLPath", "C:\\Program Files\\MSSQL");

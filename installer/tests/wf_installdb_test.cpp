@@ -608,7 +608,9 @@ std::vector<Case> cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, InstallCaseTest, ::testing::ValuesIn(cases()),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& param_info) {
+                           return std::string(param_info.param.label);
+                         });
 
 TEST_F(InstallDbTest, SuccessConnectsTwiceWritesTheAliasAndRemovesTheCopy) {
   for (const Release* release : {&release_720, &release_715}) {

@@ -210,12 +210,12 @@ INSTANTIATE_TEST_SUITE_P(Zones, UoFileTimeZoneTest,
                              ZoneCase{"Asia/Shanghai",
                                       {at(2009, 11, 26, 10, 20, 30, 750), at(1991, 9, 15, 3, 30, 0),
                                        at(2038, 1, 19, 11, 14, 8)}}),
-                         [](const ::testing::TestParamInfo<ZoneCase>& info) {
-                           std::string name = info.param.zone;
+                         [](const ::testing::TestParamInfo<ZoneCase>& param_info) {
+                           std::string name = param_info.param.zone;
                            for (char& ch : name) {
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            }
-                           return name + "_" + std::to_string(info.index);
+                           return name + "_" + std::to_string(param_info.index);
                          });
 
 // 01:30 comes twice on the night summer time ends; it is read as the first (summer) one,

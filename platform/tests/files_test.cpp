@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     };
                                   },
                                   ERROR_ACCESS_DENIED}),
-    [](const ::testing::TestParamInfo<CopyFailure>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<CopyFailure>& param_info) { return param_info.param.name; });
 
 // The installer's temporary copy: "c:\kq.tmp" checked, cleared, deleted and copied.
 TEST(TemporaryCopyTest, DrivePathRoundTrip) {

@@ -302,7 +302,9 @@ INSTANTIATE_TEST_SUITE_P(
                         };
                       },
                       Step::value, NTE_FAIL}),
-    [](const ::testing::TestParamInfo<DigestFailure>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<DigestFailure>& param_info) {
+      return param_info.param.name;
+    });
 
 }  // namespace
 }  // namespace winapi

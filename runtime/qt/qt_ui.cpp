@@ -321,11 +321,11 @@ struct QtUi::Impl {
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
       QString text = to_qt(control.text());
       if (edit->text() != text) edit->setText(text);
-    } else if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) {
+    } else if (auto* log = qobject_cast<QPlainTextEdit*>(widget)) {
       QString text = to_display(control.text());
-      if (edit->toPlainText() != text) {
-        edit->setPlainText(text);
-        edit->moveCursor(QTextCursor::End);  // the newest lines of a log in sight
+      if (log->toPlainText() != text) {
+        log->setPlainText(text);
+        log->moveCursor(QTextCursor::End);  // the newest lines of a log in sight
       }
     } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
       button->setText(to_qt(control.text()));

@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"' '", "x"},
                   "select 1 where a =''' ''' and b ='x' "},
         PlaceCase{"no_places", "select 1 ", {}, "select 1 "}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(TransactionTest, PlacesAndInputsThatDoNotPairFailAndSendNothing) {
   connect();
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Invalid object name 't'.\r\nStatement(s) could not be prepared.",
             "kept"},
         StatusCase{"null_status", {Long(), "", std::string("x")}, Long(), "", "kept"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(TransactionTest, WholeNumbersAreStoredAtTheWidthOfTheVariable) {
   connect();

@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                      RuntimeError::array_index_out_of_bounds},
         BadIndexCase{"bounded_write_past_end", Long(3), true, true,
                      RuntimeError::array_index_out_of_bounds}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(StructureTest, MembersStartAtTheirInitialValues) {
   auto inner = std::make_shared<const TypeDefinition>(
