@@ -1,6 +1,7 @@
 // File times: FILETIME and SYSTEMTIME arithmetic, UTC and local time, and the times of
 // open files.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 
@@ -113,6 +114,24 @@ bool kept_as_asked(const s_filetime& stored, const s_filetime& asked) {
   const std::uint64_t asked_value = detail::file_time_value(asked);
   return stored_value <= asked_value && asked_value - stored_value < 2 * ticks_per_second;
 }
+
+// An exclusive advisory lock on an open file for the life of a scope. flock takes any
+// open descriptor, whatever its access, and frees the lock when its holder dies.
+class ScopedFileLock {
+ public:
+  explicit ScopedFileLock(int descriptor)
+      : descriptor_(sys::flock(descriptor, LOCK_EX) == 0 ? descriptor : -1) {}
+  ~ScopedFileLock() {
+    if (descriptor_ >= 0) sys::flock(descriptor_, LOCK_UN);
+  }
+  ScopedFileLock(const ScopedFileLock&) = delete;
+  ScopedFileLock& operator=(const ScopedFileLock&) = delete;
+
+  bool held() const { return descriptor_ >= 0; }
+
+ private:
+  int descriptor_;
+};
 
 }  // namespace
 
@@ -249,6 +268,11 @@ bool SetFileTime(std::int32_t file, const s_filetime* creation_time,
       return detail::fail(ERROR_INVALID_PARAMETER);
     }
   }
+
+  // Setters of one file take turns from reading the old times to the last undo, so
+  // that an undo puts back only what its own call read, never over another's times.
+  const ScopedFileLock lock(descriptor);
+  if (!lock.held()) return detail::fail(ERROR_LOCK_VIOLATION);
 
   // What the file holds now, to put back when the new times do not stand.
   struct stat before {};

@@ -2,9 +2,12 @@
 // times set on a file and read back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -364,6 +367,8 @@ TEST_F(KeptFileTimeTest, FailureChangesNothing) {
        false, ERROR_ACCESS_DENIED},
       {"times clamped", [](SystemCalls& c) { c.futimens = clamp_as_ext4; }, true,
        ERROR_INVALID_PARAMETER},
+      {"lock refused", [](SystemCalls& c) { c.flock = runvex::testing::fails_with(ENOLCK); }, false,
+       ERROR_LOCK_VIOLATION},
   };
   const std::vector<FileTimes> in_range{{creation_, access_, write_}};
   const std::vector<FileTimes> out_of_range{
@@ -456,6 +461,116 @@ TEST_F(KeptFileTimeTest, TimeBeforeTheFileSystemsRange) {
       EXPECT_EQ(times_of_file(), old);
       EXPECT_FALSE(creation_time_kept());
     }
+  }
+}
+
+// Each of the three times in `year`, all different.
+FileTimes times_in(std::uint16_t year) {
+  return {file_time(utc(year, 1, 1, 1, 1, 1)), file_time(utc(year, 2, 2, 2, 2, 2)),
+          file_time(utc(year, 3, 3, 3, 3, 3))};
+}
+
+// Two processes set one file's times at the same moment, many times over. Whatever
+// the order, the file ends with the times of a call that answered true, and keeps its
+// old times only when neither did.
+TEST_F(KeptFileTimeTest, TwoProcessesSettingAtOnce) {
+  const FileTimes old = times_in(1990);
+  const FileTimes asked[2] = {times_in(2010), times_in(2020)};
+  for (int trial = 0; trial < 200 && !HasFailure(); ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    ASSERT_TRUE(set(old));
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+      children[i] = ::fork();
+      ASSERT_GE(children[i], 0);
+      if (children[i] == 0) {
+        // Waits for the parent to close the pipe, so that both calls start together.
+        ::close(start[1]);
+        char ignored;
+        while (::read(start[0], &ignored, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(set(asked[i]) ? 0 : 1);
+      }
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    bool answered[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(children[i], &status, 0), children[i]);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << status;
+      answered[i] = WEXITSTATUS(status) == 0;
+    }
+    const FileTimes now = times_of_file();
+    if (answered[0] || answered[1]) {
+      EXPECT_TRUE((answered[0] && now == asked[0]) || (answered[1] && now == asked[1]))
+          << "answers " << answered[0] << "/" << answered[1] << ", file holds "
+          << ::testing::PrintToString(now);
+    } else {
+      EXPECT_EQ(now, old);
+    }
+  }
+}
+
+// Another setter that held the lock until this call got it left the file at 2000; the
+// read-back then fails, and the undo puts back those times, not the ones from before.
+TEST_F(KeptFileTimeTest, UndoPutsBackWhatTheFileHeldUnderTheLock) {
+  const FileTimes old = times_in(1990);
+  const FileTimes other = times_in(2000);
+  ASSERT_TRUE(set(old));
+  runvex::testing::SystemCalls calls = runvex::testing::real_system_calls();
+  calls.flock = [this, other](int fd, int operation) {
+    if ((operation & LOCK_EX) != 0) {
+      const struct timespec times[2] = {posix_time(value_of(other.last_access)),
+                                        posix_time(value_of(other.last_write))};
+      const std::string creation = std::to_string(value_of(other.creation));
+      EXPECT_EQ(::utimensat(AT_FDCWD, file_.c_str(), times, 0), 0);
+      EXPECT_EQ(::setxattr(file_.c_str(), "user.runvex.creation_time", creation.data(),
+                           creation.size(), 0),
+                0);
+    }
+    return ::flock(fd, operation);
+  };
+  calls.statx = runvex::testing::fails_with(EIO);
+  {
+    const runvex::testing::ScopedSystemCalls injected(calls);
+    EXPECT_FALSE(set(times_in(2020)));
+    EXPECT_EQ(GetLastError(), ERROR_IO_DEVICE);
+  }
+  EXPECT_EQ(times_of_file(), other);
+}
+
+// Whether another open file description of the file can take the lock now.
+bool lock_is_free(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return taken;
+}
+
+// The lock is held while the times change, and given back when the call returns,
+// whatever its answer, though the handle stays open.
+TEST_F(KeptFileTimeTest, LockIsHeldOnlyDuringTheCall) {
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused ? "times refused" : "times set");
+    const std::int32_t handle = open_for_writing();
+    ASSERT_GE(handle, 1);
+    bool free_while_setting = true;
+    runvex::testing::SystemCalls calls = runvex::testing::real_system_calls();
+    calls.futimens = [&](int fd, const struct timespec times[2]) {
+      free_while_setting = lock_is_free(file_);
+      if (refused) return runvex::testing::fails_with(EPERM)();
+      return ::futimens(fd, times);
+    };
+    {
+      const runvex::testing::ScopedSystemCalls injected(calls);
+      EXPECT_EQ(SetFileTime(handle, &creation_, &access_, &write_), !refused);
+    }
+    EXPECT_FALSE(free_while_setting);
+    EXPECT_TRUE(lock_is_free(file_));
+    CloseHandle(handle);
   }
 }
 

@@ -36,6 +36,7 @@ inline constexpr std::uint32_t ERROR_INVALID_HANDLE = 6;
 inline constexpr std::uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr std::uint32_t ERROR_GEN_FAILURE = 31;
 inline constexpr std::uint32_t ERROR_SHARING_VIOLATION = 32;
+inline constexpr std::uint32_t ERROR_LOCK_VIOLATION = 33;
 inline constexpr std::uint32_t ERROR_NOT_SUPPORTED = 50;
 inline constexpr std::uint32_t ERROR_FILE_EXISTS = 80;
 inline constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87;
@@ -221,6 +222,8 @@ bool LocalFileTimeToFileTime(const s_filetime& local_file_time, s_filetime& file
 // the file system did not keep (ext4 clamps times outside 1901-12-13 to 2446-05-10)
 // fails the call with ERROR_INVALID_PARAMETER. A time rounded down to the file
 // system's precision, under two seconds (ext4 with small inodes, FAT), is kept.
+// Calls on one file take turns under an advisory lock (flock); a lock that cannot be
+// taken fails the call with ERROR_LOCK_VIOLATION before anything changes.
 bool SetFileTime(std::int32_t file, const s_filetime* creation_time,
                  const s_filetime* last_access_time, const s_filetime* last_write_time);
 
