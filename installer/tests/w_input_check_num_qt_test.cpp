@@ -132,7 +132,7 @@ TEST_F(QtInputCheckNumTest, TabGoesFromTheEntryToTheButtonsAndEscapeClosesWithou
       press(Qt::Key_Tab);
       landed.push_back(focused(dialog));
     }
-    EXPECT_EQ(landed, (std::vector<std::string>{"cb_cancel", "cb_ok", "sle_1"}));
+    EXPECT_EQ(landed, (std::vector<std::string>{"cb_ok", "cb_cancel", "sle_1"}));
     // The dialog has no title bar: Escape is the other way of closing it.
     press(Qt::Key_Escape);
     EXPECT_FALSE(ui_.widget_of(dialog)->isVisible());

@@ -33,6 +33,8 @@
 #include <utility>
 #include <vector>
 
+#include "runvex/tab_order.h"
+
 namespace runvex {
 
 namespace {
@@ -535,25 +537,22 @@ struct QtUi::Impl {
     focus_first(binding);
   }
 
-  // Tab order by the controls' tab order values, equal values in creation order;
-  // a control with tab order 0 is left out of the tab chain, and so is one that
-  // never takes the focus (a group box): Qt ignores an order given to it, which
-  // would leave the control after it out of place.
+  // The runtime's tab sequence, less the controls that never take the focus (a
+  // group box): Qt ignores an order given to such a widget, which would leave the
+  // control after it out of place. A control with tab order 0 takes the focus
+  // only by a click.
   static void order_tabs(Window& window, Binding& binding) {
-    std::vector<Control*> chain;
     for (Control* control : window.control()) {
       QWidget* widget = binding.widgets[control];
-      if (!(widget->focusPolicy() & Qt::TabFocus)) continue;
-      if (control->tab_order() > 0) {
-        chain.push_back(control);
-      } else {
+      if (control->tab_order() <= 0 && (widget->focusPolicy() & Qt::TabFocus)) {
         widget->setFocusPolicy(Qt::ClickFocus);
       }
     }
-    std::stable_sort(chain.begin(), chain.end(),
-                     [](Control* a, Control* b) { return a->tab_order() < b->tab_order(); });
     binding.tab_chain.clear();
-    for (Control* control : chain) binding.tab_chain.push_back(binding.widgets[control]);
+    for (Control* control : tab_sequence(window)) {
+      QWidget* widget = binding.widgets[control];
+      if (widget->focusPolicy() & Qt::TabFocus) binding.tab_chain.push_back(widget);
+    }
     for (std::size_t i = 1; i < binding.tab_chain.size(); ++i) {
       QWidget::setTabOrder(binding.tab_chain[i - 1], binding.tab_chain[i]);
     }
