@@ -11,6 +11,7 @@ packages=(
   libboost-dev
   fonts-noto-cjk
   python3
+  util-linux
 )
 
 missing=()

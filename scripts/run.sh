@@ -25,10 +25,17 @@ if [ -z "$program" ]; then
     exit 1
   fi
   scripts/deps.sh
-  # No -Werror here: a user's newer compiler may warn where ours does not
-  # (scripts/test.sh keeps it).
-  cmake -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_WERROR=OFF -DTARVIK_BENCH=OFF >/dev/null
-  cmake --build build/run -j"$(nproc)" --target tarvik_v720
+  # One configure and build at a time in build/run: two run.sh started together would
+  # otherwise configure it at once and one would fail. The lock ends with the subshell,
+  # before the installer starts, so a second installer is not kept waiting for the first.
+  mkdir -p build
+  (
+    flock 9
+    # No -Werror here: a user's newer compiler may warn where ours does not
+    # (scripts/test.sh keeps it).
+    cmake -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_WERROR=OFF -DTARVIK_BENCH=OFF >/dev/null
+    cmake --build build/run -j"$(nproc)" --target tarvik_v720
+  ) 9>build/run.lock
   program=build/run/bin/tarvik_v720
 fi
 

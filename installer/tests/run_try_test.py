@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # run_try_test.py: scripts/run.sh --try with a stand-in for the installer: the server it
-# starts, the scratch folder it points the installer to, and the server's end with the installer.
+# starts, the scratch folder it points the installer to, and the server's end with the installer;
+# and two run.sh started at once, which take turns at the build.
 """Usage: run_try_test.py <scripts/run.sh>
 
 run.sh starts this same file as its program (TARVIK_RUN_PROGRAM is the Python
@@ -205,6 +206,59 @@ class TrialTest(unittest.TestCase):
         self.assertNotIn(STAND_IN_MARK, result.stdout)
         self.assertIn("run: the TDS test server did not start\n", result.stderr)
         self.assertEqual(os.listdir(env.scratch_parent), [])
+
+
+class StartedTwiceTest(unittest.TestCase):
+    """Two run.sh started at once in a fresh clone: both build and start the installer.
+    The cmake stand-in fails as the real one's compiler check does when another cmake
+    works in build/run at the same time."""
+
+    CMAKE = """
+mkdir -p build
+if ! mkdir build/run.in-use 2>/dev/null; then
+  echo "cmake: another cmake works in build/run" >&2
+  exit 98
+fi
+sleep 0.5
+if [ "$1" = --build ]; then
+  if [ ! -f build/run/CMakeCache.txt ]; then
+    echo "cmake: build/run is not configured" >&2
+    rmdir build/run.in-use
+    exit 99
+  fi
+  mkdir -p build/run/bin
+  printf '#!/bin/sh\necho "installer started $*"\n' >build/run/bin/tarvik_v720.new
+  chmod +x build/run/bin/tarvik_v720.new
+  mv build/run/bin/tarvik_v720.new build/run/bin/tarvik_v720
+else
+  mkdir -p build/run
+  touch build/run/CMakeCache.txt
+fi
+rmdir build/run.in-use
+"""
+
+    def test_both_build_and_start(self):
+        env = Environment(self)
+        env.stub("cmake", self.CMAKE)
+        env.env["DISPLAY"] = ":0"  # the stand-in installer shows nothing
+        clone = os.path.join(env.tmp.name, "clone")
+        os.makedirs(os.path.join(clone, "scripts"))
+        run_sh = os.path.join(clone, "scripts", "run.sh")
+        with open(RUN_SH) as source, open(run_sh, "w") as copy:
+            copy.write(source.read())
+        with open(os.path.join(clone, "scripts", "deps.sh"), "w") as deps:
+            deps.write("#!/bin/sh\nexit 0\n")  # nothing to install here
+        os.chmod(os.path.join(clone, "scripts", "deps.sh"), 0o755)
+
+        runs = [subprocess.Popen(["bash", run_sh, "run-%d" % i], env=env.env,
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True)
+                for i in (1, 2)]
+        for i, run in enumerate(runs, 1):
+            stdout, stderr = run.communicate(timeout=60)
+            with self.subTest(run=i):
+                self.assertEqual(run.returncode, 0, stderr)
+                self.assertEqual(stdout, "installer started run-%d\n" % i)
 
 
 if __name__ == "__main__":
