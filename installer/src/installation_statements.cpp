@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "runvex/utf8.h"
+
 namespace tarvik {
 
 namespace {
@@ -228,27 +230,6 @@ bool other_letter(char32_t c) {
                      [c](const CodeRange& r) { return c >= r.first && c <= r.last; });
 }
 
-// Decodes the well-formed UTF-8 sequence at `at`, of two or three bytes (the letter blocks
-// above all lie in the basic plane), and advances `at`; nothing for anything else.
-std::optional<char32_t> decode_two_or_three(std::string_view s, std::size_t& at) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  auto continuation = [&](std::size_t i) { return i < s.size() && (byte(i) & 0xC0) == 0x80; };
-  unsigned char lead = byte(at);
-  if (lead >= 0xC2 && lead <= 0xDF && continuation(at + 1)) {
-    char32_t c = (char32_t(lead & 0x1F) << 6) | (byte(at + 1) & 0x3F);
-    at += 2;
-    return c;
-  }
-  if (lead >= 0xE0 && lead <= 0xEF && continuation(at + 1) && continuation(at + 2)) {
-    char32_t c = (char32_t(lead & 0x0F) << 12) | (char32_t(byte(at + 1) & 0x3F) << 6) |
-                 (byte(at + 2) & 0x3F);
-    if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;  // overlong, surrogate
-    at += 3;
-    return c;
-  }
-  return std::nullopt;
-}
-
 bool reserved_word(std::string_view name) {
   return std::any_of(
       std::begin(kReservedWords), std::end(kReservedWords), [name](std::string_view word) {
@@ -285,8 +266,11 @@ bool is_regular_identifier(std::string_view name) {
       if (!allowed) return false;
       ++at;
     } else {
-      std::optional<char32_t> letter = decode_two_or_three(name, at);
-      if (!letter || !other_letter(*letter)) return false;
+      // Bytes that are not well-formed UTF-8 go in brackets, and so does a four-byte
+      // character: every letter block above lies in the basic plane.
+      const std::optional<runvex::utf8::Sequence> letter = runvex::utf8::decode(name, at);
+      if (!letter || !other_letter(letter->code)) return false;
+      at += letter->width;
     }
   }
   return chars > 0 && !reserved_word(name);

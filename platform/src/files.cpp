@@ -16,6 +16,7 @@
 #include "last_error.h"
 #include "runvex/file_system.h"
 #include "runvex/system_calls.h"
+#include "runvex/utf8.h"
 #include "winapi/kernel32.h"
 
 namespace winapi {
@@ -69,17 +70,11 @@ std::uint32_t attributes_of(mode_t mode) {
   return is_read_only(mode) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
 }
 
-// One character of a UTF-8 name: its lead byte and any continuation bytes.
-std::size_t character_length(const std::string& text, std::size_t at) {
-  std::size_t end = at + 1;
-  while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
-  return end - at;
-}
-
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// * matches any run of characters, ? one character, the rest itself without regard
-// to ASCII case. One pass with one point to go back to, so no pattern is slow.
+// * matches any run of characters, ? one character as the runtime counts them (also
+// in a name that is not well-formed UTF-8), the rest itself without regard to ASCII
+// case. One pass with one point to go back to, so no pattern is slow.
 bool wildcard_match(const std::string& pattern, const std::string& name) {
   constexpr std::size_t none = std::string::npos;
   std::size_t p = 0;
@@ -92,13 +87,13 @@ bool wildcard_match(const std::string& pattern, const std::string& name) {
       star_covers_to = n;
     } else if (p < pattern.size() && pattern[p] == '?') {
       ++p;
-      n += character_length(name, n);
+      n += runvex::utf8::character_width(name, n);
     } else if (p < pattern.size() && ascii_lower(pattern[p]) == ascii_lower(name[n])) {
       ++p;
       ++n;
     } else if (after_star != none) {
       p = after_star;
-      star_covers_to += character_length(name, star_covers_to);
+      star_covers_to += runvex::utf8::character_width(name, star_covers_to);
       n = star_covers_to;
     } else {
       return false;

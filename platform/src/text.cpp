@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "last_error.h"
+#include "runvex/utf8.h"
 #include "winapi/kernel32.h"
 
 namespace winapi {
@@ -22,71 +25,34 @@ bool is_utf8(std::uint32_t code_page) {
 
 std::string iconv_name(std::uint32_t code_page) { return "CP" + std::to_string(code_page); }
 
-// Length of the well-formed UTF-8 sequence at `p` (`left` bytes remain, at least 1)
-// with its code point in `code`; 0 when no well-formed sequence starts there (a
-// stray continuation byte, an overlong form, a surrogate, a code past U+10FFFF, a
-// sequence cut off), which is exactly where iconv stops with EILSEQ or EINVAL.
-std::size_t decode_utf8(const unsigned char* p, std::size_t left, char32_t& code) {
-  const unsigned char lead = p[0];
-  auto continuation = [](unsigned char c) { return c >= 0x80 && c <= 0xBF; };
-  if (lead < 0x80) {
-    code = lead;
-    return 1;
-  }
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    if (left < 2 || !continuation(p[1])) return 0;
-    code = (char32_t{lead} & 0x1F) << 6 | (p[1] & 0x3F);
-    return 2;
-  }
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    // E0 needs A0..BF next (no overlong form), ED needs 80..9F (no surrogate).
-    const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
-    const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
-    if (left < 3 || p[1] < low || p[1] > high || !continuation(p[2])) return 0;
-    code = (char32_t{lead} & 0x0F) << 12 | (char32_t{p[1]} & 0x3F) << 6 | (p[2] & 0x3F);
-    return 3;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    // F0 needs 90..BF next (no overlong form), F4 needs 80..8F (nothing past U+10FFFF).
-    const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
-    const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
-    if (left < 4 || p[1] < low || p[1] > high || !continuation(p[2]) || !continuation(p[3])) {
-      return 0;
-    }
-    code = (char32_t{lead} & 0x07) << 18 | (char32_t{p[1]} & 0x3F) << 12 |
-           (char32_t{p[2]} & 0x3F) << 6 | (p[3] & 0x3F);
-    return 4;
-  }
-  return 0;
-}
-
 // UTF-8 to UTF-16 without a converter: the same units as iconv gives, an undecodable
 // byte as U+FFFD on its own. Counts the units first and writes only when they all fit,
 // so a failure writes nothing. Answers the count, or -1 with the error left.
 std::int64_t convert_utf8(const char* text, std::size_t length, bool strict, char16_t* target,
                           std::int32_t capacity) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  // The runtime's decoder refuses a byte exactly where iconv stops with EILSEQ or
+  // EINVAL, so both paths give the same units.
+  const std::string_view bytes(text, length);
   std::int64_t count = 0;
   for (std::size_t i = 0; i < length;) {
-    char32_t code = 0;
-    const std::size_t width = decode_utf8(bytes + i, length - i, code);
-    if (width == 0 && strict) {
+    const std::optional<runvex::utf8::Sequence> sequence = runvex::utf8::decode(bytes, i);
+    if (!sequence && strict) {
       detail::fail(ERROR_NO_UNICODE_TRANSLATION);
       return -1;
     }
-    count += code > 0xFFFF ? 2 : 1;
-    i += width == 0 ? 1 : width;
+    count += sequence && sequence->code > 0xFFFF ? 2 : 1;
+    i += sequence ? sequence->width : 1;
   }
   if (capacity == 0 || count > capacity) return count;
   char16_t* out = target;
   for (std::size_t i = 0; i < length;) {
-    char32_t code = 0;
-    const std::size_t width = decode_utf8(bytes + i, length - i, code);
-    if (width == 0) {
+    const std::optional<runvex::utf8::Sequence> sequence = runvex::utf8::decode(bytes, i);
+    if (!sequence) {
       *out++ = replacement_character;
       ++i;
       continue;
     }
+    char32_t code = sequence->code;
     if (code > 0xFFFF) {
       code -= 0x10000;
       *out++ = static_cast<char16_t>(0xD800 + (code >> 10));
@@ -94,7 +60,7 @@ std::int64_t convert_utf8(const char* text, std::size_t length, bool strict, cha
     } else {
       *out++ = static_cast<char16_t>(code);
     }
-    i += width;
+    i += sequence->width;
   }
   return count;
 }

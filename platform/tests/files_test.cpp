@@ -14,6 +14,7 @@
 #include "runvex/testing/scoped_environment.h"
 #include "runvex/testing/scratch_folder.h"
 #include "runvex/testing/system_calls.h"
+#include "runvex/text.h"
 #include "winapi/kernel32.h"
 
 namespace winapi {
@@ -553,6 +554,48 @@ TEST_F(FindFileTest, WildcardsCountCharactersAndBacktrack) {
   EXPECT_EQ(first(folder_ / "a*b*d.log"), "");
   // As on Windows, "*" also matches the folder's own entry, which sorts first.
   EXPECT_EQ(first(folder_ / "*"), ".");
+}
+
+// In a name that is not well-formed UTF-8, ? stands for one character as
+// string_length_chars counts them: each byte that starts no well-formed sequence is one.
+TEST_F(FindFileTest, QuestionMarkIsOneCharacterAsTheRuntimeCountsThem) {
+  const struct {
+    const char* label;
+    std::string name;
+    std::string matches;
+    std::string does_not_match;
+  } cases[] = {
+      {"overlong",
+       "a\xE0\x80\x80"
+       "b",
+       "a???b", "a?b"},
+      {"surrogate",
+       "a\xED\xA0\x80"
+       "b",
+       "a???b", "a?b"},
+      {"stray_continuations",
+       "a\x80\x80"
+       "b",
+       "a??b", "a?b"},
+      {"cut_off",
+       "a\xE4\xB8"
+       "b",
+       "a??b", "a?b"},
+      {"four_byte",
+       "a\xF0\x9F\x98\x80"
+       "b",
+       "a?b", "a????b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string folder = folder_ / c.label;
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    write_file(folder + "/" + c.name, "");
+    EXPECT_EQ(runvex::string_length_chars(c.name), static_cast<std::int32_t>(c.matches.size()));
+    EXPECT_EQ(first(folder + "/" + c.matches), c.name);
+    EXPECT_EQ(first(folder + "/" + c.does_not_match), "");
+    EXPECT_EQ(first(folder + "/a*b"), c.name);
+  }
 }
 
 TEST_F(FindFileTest, ReportsTheEntry) {

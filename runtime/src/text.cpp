@@ -11,6 +11,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "runvex/utf8.h"
+
 namespace runvex {
 
 namespace {
@@ -24,8 +26,6 @@ constexpr std::size_t kWord = 8;
 constexpr std::size_t kBlock = 64;
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 static_assert(kBlock == 8 * kWord, "ascii_block ORs eight words");
-
-inline bool is_continuation(Byte b) { return (b & 0xC0) == 0x80; }
 
 inline std::uint64_t load_word(const Byte* p) {
   std::uint64_t w;
@@ -51,30 +51,10 @@ inline std::size_t first_high_byte(std::uint64_t mask) {
   }
 }
 
-// Byte length of the character that starts at p (p < end): the length of a
-// well-formed UTF-8 sequence, or 1 for ASCII and for a byte that starts none.
+// Byte length of the character that starts at p (p < end).
 inline std::size_t char_width(const Byte* p, const Byte* end) {
-  const Byte lead = p[0];
-  if (lead < 0x80) return 1;
-  const std::ptrdiff_t avail = end - p;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    return avail >= 2 && is_continuation(p[1]) ? 2 : 1;
-  }
-  if (lead >= 0xE0 && lead <= 0xEF) {
-    if (avail < 3) return 1;
-    // E0 needs A0..BF next (no overlong form), ED needs 80..9F (no surrogate).
-    const Byte lo = lead == 0xE0 ? 0xA0 : 0x80;
-    const Byte hi = lead == 0xED ? 0x9F : 0xBF;
-    return p[1] >= lo && p[1] <= hi && is_continuation(p[2]) ? 3 : 1;
-  }
-  if (lead >= 0xF0 && lead <= 0xF4) {
-    if (avail < 4) return 1;
-    // F0 needs 90..BF next (no overlong form), F4 needs 80..8F (nothing past U+10FFFF).
-    const Byte lo = lead == 0xF0 ? 0x90 : 0x80;
-    const Byte hi = lead == 0xF4 ? 0x8F : 0xBF;
-    return p[1] >= lo && p[1] <= hi && is_continuation(p[2]) && is_continuation(p[3]) ? 4 : 1;
-  }
-  return 1;  // stray continuation byte, C0, C1, F5..FF
+  const std::string_view rest(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p));
+  return utf8::character_width(rest, 0);
 }
 
 // Moves p forward over whole characters while fewer than `count` have been skipped and

@@ -5,6 +5,7 @@
 // byte, a truncated or overlong sequence, a surrogate, a code above U+10FFFF) is one
 // character on its own. No operation alters or drops bytes, so cutting a string into
 // pieces and joining them again gives back the same bytes. Positions count from 1.
+// runvex/utf8.h reads text one such character at a time.
 // Any null argument gives a null result.
 #pragma once
 
