@@ -14,6 +14,7 @@
 #include "file_status.h"
 #include "handles.h"
 #include "last_error.h"
+#include "runvex/ascii_case.h"
 #include "runvex/file_system.h"
 #include "runvex/system_calls.h"
 #include "runvex/utf8.h"
@@ -23,6 +24,7 @@ namespace winapi {
 
 namespace {
 
+namespace ascii = runvex::ascii;
 namespace sys = runvex::sys;
 using detail::fail;
 using sys::FileDescriptor;
@@ -70,8 +72,6 @@ std::uint32_t attributes_of(mode_t mode) {
   return is_read_only(mode) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // * matches any run of characters, ? one character as the runtime counts them (also
 // in a name that is not well-formed UTF-8), the rest itself without regard to ASCII
 // case. One pass with one point to go back to, so no pattern is slow.
@@ -88,7 +88,7 @@ bool wildcard_match(const std::string& pattern, const std::string& name) {
     } else if (p < pattern.size() && pattern[p] == '?') {
       ++p;
       n += runvex::utf8::character_width(name, n);
-    } else if (p < pattern.size() && ascii_lower(pattern[p]) == ascii_lower(name[n])) {
+    } else if (p < pattern.size() && ascii::to_lower(pattern[p]) == ascii::to_lower(name[n])) {
       ++p;
       ++n;
     } else if (after_star != none) {
@@ -114,7 +114,7 @@ bool name_matches(const std::string& pattern, const std::string& name) {
 bool comes_first(const std::string& a, const std::string& b) {
   auto folded = [](const std::string& name) {
     std::string key = name;
-    for (char& c : key) c = ascii_lower(c);
+    for (char& c : key) c = ascii::to_lower(c);
     return key;
   };
   // std::string compares as unsigned bytes, so UTF-8 sorts by code point.

@@ -1,13 +1,13 @@
 // Class registry and the choice of function that a dynamic call reaches.
 #include "runvex/class_registry.h"
 
-#include "ascii_text.h"
-
 #include <algorithm>
+
+#include "runvex/ascii_case.h"
 
 namespace runvex {
 
-bool same_name(std::string_view a, std::string_view b) { return detail::equal_ignoring_case(a, b); }
+bool same_name(std::string_view a, std::string_view b) { return ascii::equal_ignoring_case(a, b); }
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "runvex/ascii_case.h"
 #include "runvex/system_calls.h"
 
 namespace runvex {
@@ -17,9 +18,7 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 std::string drive_directory(char letter) {
-  const char upper =
-      (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
-  const std::string variable = std::string("RUNVEX_DRIVE_") + upper;
+  const std::string variable = std::string("RUNVEX_DRIVE_") + ascii::to_upper(letter);
   const char* value = std::getenv(variable.c_str());
   if (value != nullptr && *value != '\0') return value;
   return "/";

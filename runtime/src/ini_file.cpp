@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "runvex/ascii_case.h"
 #include "runvex/file_system.h"
 #include "runvex/system_calls.h"
 
@@ -18,8 +19,7 @@ namespace runvex {
 
 namespace {
 
-using detail::ascii_lower;
-using detail::equal_ignoring_case;
+using ascii::equal_ignoring_case;
 using detail::is_blank;
 using detail::trim_blanks;
 

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "runvex/ascii_case.h"
 #include "runvex/system_calls.h"
 
 namespace runvex {
@@ -30,8 +31,7 @@ constexpr std::string_view kHeader = "; runvex registry store";
 
 // --- Small helpers -----------------------------------------------------------------------
 
-using detail::ascii_lower;
-using detail::equal_ignoring_case;
+using ascii::equal_ignoring_case;
 using detail::is_blank;
 using detail::trim_blanks;
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "runvex/ascii_case.h"
 #include "sql/login_deadline.h"
 
 namespace runvex {
@@ -162,13 +163,6 @@ bool is_text_type(int type) {
   }
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
-
 }  // namespace
 
 std::string freetds_server_name(std::string_view server_name) {
@@ -180,8 +174,8 @@ std::string freetds_server_name(std::string_view server_name) {
   }
   const std::string_view machine = host.substr(0, host.find('\\'));
   const std::string_view instance = host.substr(machine.size());
-  std::string name(machine == "." || equals_ignoring_case(machine, "(local)") ? "127.0.0.1"
-                                                                              : machine);
+  std::string name(machine == "." || ascii::equal_ignoring_case(machine, "(local)") ? "127.0.0.1"
+                                                                                    : machine);
   name += instance;
   if (port) {
     name += ':';
