@@ -52,6 +52,27 @@ const char* type_name(ValueType type) {
   return "any";
 }
 
+namespace detail {
+
+template <>
+const ValueArray& moved_from_contents<ValueArray>() {
+  static const ValueArray empty;
+  return empty;
+}
+template <>
+const Structure& moved_from_contents<Structure>() {
+  static const Structure empty(std::make_shared<const TypeDefinition>(
+      TypeDefinition{"structure", "", {}, ValueType::structure}));
+  return empty;
+}
+template <>
+const MemberDefinition& moved_from_contents<MemberDefinition>() {
+  static const MemberDefinition null;
+  return null;
+}
+
+}  // namespace detail
+
 namespace {
 template <class T>
 Value::Payload payload_of(const std::optional<T>& v) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "runvex/reflection.h"
 #include "runvex/structure.h"
 
@@ -44,6 +46,60 @@ TEST(ValueTest, ArraysCopyDeeply) {
   EXPECT_EQ(a.array().get(Long(1)), Value(Long(1)));
   EXPECT_EQ(b.array().get(Long(1)), Value(Long(9)));
   EXPECT_NE(a, b);
+}
+
+// A value moved from is still a value: it keeps its type, reads as the empty contents
+// of that type, and every operation on it works, giving it a new value included.
+TEST(ValueTest, MovedFromBoxedValuesStayUsable) {
+  auto point = std::make_shared<const TypeDefinition>(TypeDefinition{
+      "structure", "s_point", {{"x", scalar_type(ValueType::long_), {}}}, ValueType::structure});
+  struct Case {
+    const char* what;
+    Value full;
+    std::function<bool(const Value&)> reads_empty;
+  };
+  const Case cases[] = {
+      {"array", Value(ValueArray(std::vector<Value>{Value(Long(1))})),
+       [](const Value& v) { return v.array().upper_bound() == 0; }},
+      {"structure", Value(Structure(point)),
+       [](const Value& v) { return v.structure().members().empty(); }},
+      {"member definition", Value(point->members.front()),
+       [](const Value& v) { return v.as<MemberDefinition>().type == nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Value by_construction = c.full;
+    Value by_assignment = c.full;
+    const Value taken(std::move(by_construction));
+    Value assigned_to;
+    assigned_to = std::move(by_assignment);
+    EXPECT_EQ(taken, c.full);
+    EXPECT_EQ(assigned_to, c.full);
+
+    for (Value* moved : {&by_construction, &by_assignment}) {
+      EXPECT_EQ(moved->type(), c.full.type());
+      EXPECT_FALSE(moved->is_null());
+      EXPECT_TRUE(c.reads_empty(*moved));
+      EXPECT_EQ(class_name_of(*moved), class_name_of(Value::null_of(c.full.type())));
+      const Value copy = *moved;
+      EXPECT_EQ(copy, *moved);
+      EXPECT_NE(*moved, c.full);
+      Value overwritten = c.full;
+      overwritten = *moved;
+      EXPECT_EQ(overwritten, *moved);
+      const Value moved_again(std::move(*moved));
+      EXPECT_EQ(moved_again, copy);
+      *moved = c.full;
+      EXPECT_EQ(*moved, c.full);
+    }
+  }
+
+  // Written to, a moved-from array holds what was written and nothing else.
+  Value source(ValueArray(std::vector<Value>{Value(Long(1)), Value(Long(2))}));
+  const Value keeper(std::move(source));
+  source.array().set(Long(1), Value("x"));
+  EXPECT_EQ(source, Value(ValueArray(std::vector<Value>{Value("x")})));
+  EXPECT_EQ(keeper.array().upper_bound(), 2);
 }
 
 // A program holds the definitions that reflection hands out and passes them on boxed.

@@ -56,22 +56,44 @@ const char* type_name(ValueType type);
 using ValueArray = Array<Value>;
 
 namespace detail {
+// What a box reads as once its contents have been moved away: an empty array, a
+// record of a type without members, a null member definition.
+template <class T>
+const T& moved_from_contents();
+template <>
+const ValueArray& moved_from_contents<ValueArray>();
+template <>
+const Structure& moved_from_contents<Structure>();
+template <>
+const MemberDefinition& moved_from_contents<MemberDefinition>();
+
 // Owns a T on the heap and copies it deeply; lets Value hold the recursive types.
+// Moving takes the heap object along, so the box moved from holds nothing of its own
+// and reads as moved_from_contents<T>() until it is written: every operation on it
+// stays valid.
 template <class T>
 class Box {
  public:
   explicit Box(T value) : ptr_(std::make_unique<T>(std::move(value))) {}
-  Box(const Box& other) : ptr_(std::make_unique<T>(*other.ptr_)) {}
+  Box(const Box& other) : ptr_(copy_of(other)) {}
   Box(Box&&) noexcept = default;
   Box& operator=(const Box& other) {
-    ptr_ = std::make_unique<T>(*other.ptr_);
+    ptr_ = copy_of(other);
     return *this;
   }
   Box& operator=(Box&&) noexcept = default;
   ~Box() = default;
-  T& operator*() const { return *ptr_; }
+  const T& operator*() const { return ptr_ ? *ptr_ : moved_from_contents<T>(); }
+  T& operator*() {
+    if (!ptr_) ptr_ = std::make_unique<T>(moved_from_contents<T>());
+    return *ptr_;
+  }
 
  private:
+  static std::unique_ptr<T> copy_of(const Box& other) {
+    return other.ptr_ ? std::make_unique<T>(*other.ptr_) : nullptr;
+  }
+
   std::unique_ptr<T> ptr_;
 };
 }  // namespace detail
