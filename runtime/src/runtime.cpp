@@ -17,6 +17,27 @@ struct Runtime::LoadedLibrary {
   }
 };
 
+namespace {
+
+// Marks an object as in its `destructor` event for as long as the mark lives, however
+// the event ends.
+class EventMark {
+ public:
+  EventMark(std::vector<const Object*>& marks, const Object* object)
+      : marks_(marks), object_(object) {
+    marks_.push_back(object_);
+  }
+  ~EventMark() { marks_.erase(std::ranges::find(marks_, object_)); }
+  EventMark(const EventMark&) = delete;
+  EventMark& operator=(const EventMark&) = delete;
+
+ private:
+  std::vector<const Object*>& marks_;
+  const Object* object_;
+};
+
+}  // namespace
+
 Runtime::Runtime() = default;
 
 Runtime::~Runtime() {
@@ -95,6 +116,10 @@ bool Runtime::destroy(Object* object) {
     if (!ensure_live_object(object)) return;
     auto owned = [&](const Ref<Object>& held) { return held.get() == object; };
     if (std::none_of(objects_.begin(), objects_.end(), owned)) return;
+    // A destroy from the object's own `destructor` event, however deep, does nothing:
+    // the outer destroy finishes the job.
+    if (std::ranges::find(in_destructor_, object) != in_destructor_.end()) return;
+    EventMark in_event(in_destructor_, object);
     // The event may destroy other objects of this runtime: look the object up again
     // after it.
     object->destructor();

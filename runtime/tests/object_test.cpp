@@ -369,6 +369,45 @@ TEST_F(ObjectTest, RuntimeDestroysWhatIsLeftWhenItEnds) {
   EXPECT_EQ(journal.front(), "owner destructor");
 }
 
+// What the `destructor` event of nvo_host does in the runtime that owns it: destroy its
+// own object again, then create an object of another class.
+struct HostPlan {
+  Runtime* runtime = nullptr;
+  const char* creates = nullptr;
+};
+HostPlan host_plan;
+
+class nvo_host : public Object {
+ public:
+  std::string_view class_name() const override { return "nvo_host"; }
+  void destructor() override {
+    journal.push_back("host destructor");
+    if (!host_plan.runtime) return;
+    journal.push_back(host_plan.runtime->destroy(this) ? "destroyed again"
+                                                       : "second destroy refused");
+    if (host_plan.creates) host_plan.runtime->create(host_plan.creates);
+  }
+};
+
+// The event runs once, and the object the event makes is destroyed with the runtime
+// like every other.
+TEST_F(ObjectTest, DestructorEventThatDestroysItselfAndCreatesAnother) {
+  journal.clear();
+  {
+    Runtime runtime;
+    runtime.register_class(ClassBuilder<nvo_host>("nvo_host").build());
+    runtime.register_class(part_class());
+    host_plan = HostPlan{&runtime, "nvo_part"};
+    Object* host = runtime.create("nvo_host");
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(runtime.destroy(host));
+    EXPECT_FALSE(is_live(host));
+  }
+  EXPECT_EQ(journal, (std::vector<std::string>{"host destructor", "second destroy refused",
+                                               "part constructor", "part destructor"}));
+  host_plan = HostPlan{};
+}
+
 TEST(LibraryTest, LoadsALibraryAndCallsItsClassByName) {
   Runtime runtime;
   std::string error;

@@ -66,7 +66,8 @@ class Runtime {
   // Fires the `destructor` event and frees an object made by `create`. False for an
   // object this runtime does not own, and for a null or destroyed one (which raises
   // 20502). When the `destructor` event fails, the object is left as it was and
-  // false is returned.
+  // false is returned. A destroy from within the object's own `destructor` event
+  // does nothing and gives false; the destroy that fired the event frees it.
   bool destroy(Object* object);
 
  private:
@@ -77,6 +78,7 @@ class Runtime {
   std::vector<std::unique_ptr<LoadedLibrary>> libraries_;
   ClassRegistry classes_;
   std::vector<Ref<Object>> objects_;
+  std::vector<const Object*> in_destructor_;  // objects whose `destructor` event runs now
 };
 
 }  // namespace runvex
