@@ -41,7 +41,13 @@ class EventMark {
 Runtime::Runtime() = default;
 
 Runtime::~Runtime() {
-  while (!objects_.empty()) objects_.pop_back();  // newest first
+  // Newest first. Each object leaves the list before its `destructor` event runs: a
+  // destroy of it from that event finds nothing to do, and an object that the event
+  // creates joins the list and goes in its turn.
+  while (!objects_.empty()) {
+    Ref<Object> newest = std::move(objects_.back());
+    objects_.pop_back();
+  }
   classes_.clear();
 }
 

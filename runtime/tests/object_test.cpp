@@ -389,22 +389,27 @@ class nvo_host : public Object {
   }
 };
 
-// The event runs once, and the object the event makes is destroyed with the runtime
-// like every other.
+// The event runs once whether a program destroys the object or the runtime ends with
+// it, and the object the event makes is destroyed with the runtime like every other.
 TEST_F(ObjectTest, DestructorEventThatDestroysItselfAndCreatesAnother) {
-  journal.clear();
-  {
-    Runtime runtime;
-    runtime.register_class(ClassBuilder<nvo_host>("nvo_host").build());
-    runtime.register_class(part_class());
-    host_plan = HostPlan{&runtime, "nvo_part"};
-    Object* host = runtime.create("nvo_host");
-    ASSERT_NE(host, nullptr);
-    EXPECT_TRUE(runtime.destroy(host));
-    EXPECT_FALSE(is_live(host));
+  for (bool by_teardown : {false, true}) {
+    SCOPED_TRACE(by_teardown ? "the runtime ends" : "the program destroys it");
+    journal.clear();
+    {
+      Runtime runtime;
+      runtime.register_class(ClassBuilder<nvo_host>("nvo_host").build());
+      runtime.register_class(part_class());
+      host_plan = HostPlan{&runtime, "nvo_part"};
+      Object* host = runtime.create("nvo_host");
+      ASSERT_NE(host, nullptr);
+      if (!by_teardown) {
+        EXPECT_TRUE(runtime.destroy(host));
+        EXPECT_FALSE(is_live(host));
+      }
+    }
+    EXPECT_EQ(journal, (std::vector<std::string>{"host destructor", "second destroy refused",
+                                                 "part constructor", "part destructor"}));
   }
-  EXPECT_EQ(journal, (std::vector<std::string>{"host destructor", "second destroy refused",
-                                               "part constructor", "part destructor"}));
   host_plan = HostPlan{};
 }
 

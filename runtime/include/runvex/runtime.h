@@ -37,7 +37,9 @@ struct CallResult {
 class Runtime {
  public:
   Runtime();
-  ~Runtime();  // destroys the objects it created that are still alive, then unloads
+  // Destroys the objects it created that are still alive, newest first, each with its
+  // `destructor` event (also those that such an event creates), then unloads.
+  ~Runtime();
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
