@@ -1,5 +1,5 @@
 // Reads the dynamic symbol table of an ELF shared object, so the runtime can find
-// a library's registration exports without being told their names.
+// the marks of a library's registration exports without being told their names.
 #include "library_exports.h"
 
 #include <elf.h>
@@ -21,7 +21,7 @@ bool read_at(const std::string& image, std::size_t offset, T& out) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> exported_functions(const std::string& path) {
+std::optional<std::vector<std::string>> exported_data_objects(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
   std::string image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -48,8 +48,8 @@ std::optional<std::vector<std::string>> exported_functions(const std::string& pa
       Elf64_Sym symbol;
       if (!read_at(image, symbols.sh_offset + s * sizeof(Elf64_Sym), symbol)) return std::nullopt;
       bool global = ELF64_ST_BIND(symbol.st_info) == STB_GLOBAL;
-      bool function = ELF64_ST_TYPE(symbol.st_info) == STT_FUNC;
-      if (!global || !function || symbol.st_shndx == SHN_UNDEF) continue;
+      bool data_object = ELF64_ST_TYPE(symbol.st_info) == STT_OBJECT;
+      if (!global || !data_object || symbol.st_shndx == SHN_UNDEF) continue;
       std::size_t at = strings.sh_offset + symbol.st_name;
       if (symbol.st_name >= strings.sh_size || at >= image.size()) continue;
       std::size_t limit = std::min<std::size_t>(image.size(), strings.sh_offset + strings.sh_size);

@@ -1,4 +1,4 @@
-// Names of the functions that a shared library file exports.
+// Names of the data objects that a shared library file exports.
 #pragma once
 
 #include <optional>
@@ -7,8 +7,8 @@
 
 namespace runvex::detail {
 
-// The defined, global function symbols in the library's dynamic symbol table;
+// The defined, global data object symbols in the library's dynamic symbol table;
 // nullopt when the file cannot be read or is not a 64-bit ELF shared object.
-std::optional<std::vector<std::string>> exported_functions(const std::string& path);
+std::optional<std::vector<std::string>> exported_data_objects(const std::string& path);
 
 }  // namespace runvex::detail

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "library_exports.h"
+#include "runvex/library_export.h"
 
 namespace runvex {
 
@@ -65,16 +66,17 @@ bool Runtime::load_library(const std::string& path, std::string* error) {
   if (dlinfo(library->handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name) {
     return fail("cannot locate " + path);
   }
-  auto names = detail::exported_functions(map->l_name);
+  auto names = detail::exported_data_objects(map->l_name);
   if (!names) return fail("cannot read the exports of " + path);
 
-  using RegisterFunction = void (*)(Runtime*);
+  // Only what RUNVEX_EXPORT_CLASS marked is called: a function of the library is never
+  // called on the strength of its name alone.
   int registered = 0;
   for (const std::string& name : *names) {
-    if (name.find("_register_") == std::string::npos) continue;
-    auto function = reinterpret_cast<RegisterFunction>(dlsym(library->handle, name.c_str()));
-    if (!function) continue;
-    function(this);
+    if (!name.starts_with(kClassExportPrefix)) continue;
+    const auto* mark = static_cast<const ClassExport*>(dlsym(library->handle, name.c_str()));
+    if (!mark || !mark->register_class) continue;
+    mark->register_class(this);
     ++registered;
   }
   if (registered == 0) return fail(path + " registers no class");

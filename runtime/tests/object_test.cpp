@@ -438,5 +438,27 @@ TEST(LibraryTest, RefusesWhatItCannotLoad) {
   EXPECT_NE(error.find("registers no class"), std::string::npos);
 }
 
+// A library's own function named like a registration export is never called, and
+// does not count as one.
+TEST(LibraryTest, CallsOnlyRegistrationExports) {
+  struct Case {
+    const char* library;
+    bool loads;
+  };
+  for (const Case& c : {Case{AUDIO_LIBRARY, true}, Case{AUDIO_WITHOUT_CLASS_LIBRARY, false}}) {
+    SCOPED_TRACE(c.library);
+    Runtime runtime;
+    std::string error;
+    EXPECT_EQ(runtime.load_library(c.library, &error), c.loads) << error;
+    if (!c.loads) {
+      EXPECT_NE(error.find("registers no class"), std::string::npos);
+      continue;
+    }
+    Object* mixer = runtime.create("nvo_mixer");
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_EQ(runtime.call(mixer, "of_volume_calls", {}).value, Value(Long(0)));
+  }
+}
+
 }  // namespace
 }  // namespace runvex

@@ -49,9 +49,10 @@ class Runtime {
   void register_class(ClassInfo info) { classes_.add(std::move(info)); }
   const ClassInfo* find_class(std::string_view name) const { return classes_.find(name); }
 
-  // Opens a shared library and calls each of its registration exports (exported
-  // functions named `<library>_register_<class>`). False, with `error` set, when
-  // the library cannot be opened or has no registration export.
+  // Opens a shared library and calls each of its registration exports, the ones that
+  // RUNVEX_EXPORT_CLASS made (library_export.h); no other export of the library is
+  // called, whatever its name. False, with `error` set, when the library cannot be
+  // opened or has no registration export.
   bool load_library(const std::string& path, std::string* error = nullptr);
 
   // A new object of a registered class with its `constructor` event fired, owned by
