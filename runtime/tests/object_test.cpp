@@ -55,6 +55,11 @@ class nvo_owner : public nvo_ancestor {
   String of_name_of(nvo_part* other) {
     return other ? String(std::string(other->class_name())) : String();
   }
+  // The same, for a parameter that accepts any type.
+  String of_name_of_any(Value other) {
+    Object* object = other.object();
+    return object ? String(std::string(object->class_name())) : String();
+  }
   Long of_size(Long) { return 4; }
   Long of_size(String) { return 40; }
   Long of_size(Integer) { return 2; }
@@ -76,6 +81,7 @@ ClassInfo owner_class() {
       .function("of_deep", &nvo_owner::of_deep)
       .function("of_ratio", &nvo_owner::of_ratio)
       .function("of_name_of", &nvo_owner::of_name_of)
+      .function("of_name_of_any", &nvo_owner::of_name_of_any)
       .function("of_size", static_cast<Long (nvo_owner::*)(Long)>(&nvo_owner::of_size))
       .function("of_size", static_cast<Long (nvo_owner::*)(String)>(&nvo_owner::of_size))
       .function("of_size", static_cast<Long (nvo_owner::*)(Integer)>(&nvo_owner::of_size))
@@ -218,6 +224,32 @@ TEST_F(ObjectTest, DestroyedObjectIsANullObjectReference) {
     }
     EXPECT_EQ(raised, std::vector<RuntimeError>(3, RuntimeError::null_object_reference));
     EXPECT_TRUE(runtime_.destroy(other));
+  }
+}
+
+// A parameter of any type follows the rule of an object parameter: a destroyed object
+// passed to it is a null object reference.
+TEST_F(ObjectTest, DestroyedObjectArgumentIsANullReferenceForEveryParameterType) {
+  Object* other = runtime_.create("nvo_owner");
+  Object* part = runtime_.create("nvo_part");
+  ASSERT_TRUE(runtime_.destroy(part));
+  for (const char* function : {"of_name_of", "of_name_of_any"}) {
+    for (bool handled : {false, true}) {
+      SCOPED_TRACE(std::string(function) + (handled ? ", handled" : ", not handled"));
+      std::vector<RuntimeError> raised;
+      ScopedErrorHandler handler([&](RuntimeError code) {
+        raised.push_back(code);
+        return handled;
+      });
+      std::vector<Value> argument{Value(part)};
+      CallResult passed = runtime_.call(other, function, argument);
+      EXPECT_EQ(passed.ok, handled);
+      EXPECT_EQ(passed.error, handled ? 0 : 20502);
+      if (handled) {
+        EXPECT_EQ(passed.value, Value(String()));
+      }
+      EXPECT_EQ(raised, std::vector<RuntimeError>{RuntimeError::null_object_reference});
+    }
   }
 }
 

@@ -49,10 +49,20 @@ RUNVEX_SCALAR_TRAITS(NullableTime, time)
 RUNVEX_SCALAR_TRAITS(NullableDateTime, datetime)
 #undef RUNVEX_SCALAR_TRAITS
 
+// The object an argument holds. One that a program destroyed and still passes is a
+// null object reference (handled, it arrives as null), whatever the parameter's type.
+inline Object* live_argument_object(const Value& v) {
+  Object* object = v.object();
+  if (object && !ensure_live_object(object)) return nullptr;
+  return object;
+}
+
 template <>
 struct ValueTraits<Value> {
   static constexpr ValueType type = ValueType::empty;
-  static Value from(const Value& v) { return v; }
+  static Value from(const Value& v) {
+    return v.type() == ValueType::object ? Value(live_argument_object(v)) : v;
+  }
   static Value to(const Value& t) { return t; }
 };
 
@@ -84,11 +94,8 @@ template <class O>
 struct ValueTraits<O*> {
   static constexpr ValueType type = ValueType::object;
   static O* from(const Value& v) {
-    Object* object = v.object();
+    Object* object = live_argument_object(v);
     if (!object) return nullptr;
-    // An object that a program destroyed and still passes: a null object reference
-    // (handled, it arrives as null).
-    if (!ensure_live_object(object)) return nullptr;
     if (auto* typed = dynamic_cast<O*>(object)) return typed;
     throw RoutineFailed("Object of class " + std::string(object->class_name()) +
                         " where another class is expected");
