@@ -54,8 +54,11 @@ Long nvo_sizeof::of_sizeof_values(runvex::ValueArray values) {
   return total;
 }
 
-Long nvo_sizeof::of_sizeof_struct(runvex::Structure record) {
-  return of_sizeof_vars(runvex::member_list(runvex::class_definition_of(record)));
+Long nvo_sizeof::of_sizeof_struct(runvex::NullableStructure record) {
+  // A null record has no type definition to list the members of.
+  const runvex::TypeDefinitionRef definition =
+      record ? runvex::class_definition_of(*record) : nullptr;
+  return of_sizeof_vars(runvex::member_list(definition));
 }
 
 Long nvo_sizeof::of_sizeof_vars(const runvex::Array<runvex::MemberDefinition>& members) {

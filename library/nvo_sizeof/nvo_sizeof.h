@@ -34,8 +34,9 @@ class nvo_sizeof : public runvex::Object {
   runvex::Long of_sizeof_values(runvex::ValueArray values);
 
   // The size of the record's type; -1 after the "SizeOf error" box when a member's
-  // type is not supported.
-  runvex::Long of_sizeof_struct(runvex::Structure record);
+  // type is not supported. A null record has no type definition: a null object
+  // reference (20502), as a null definition among the members is; handled, it gives 0.
+  runvex::Long of_sizeof_struct(runvex::NullableStructure record);
 
   // The size of the members from entry 2 on (entry 1 of a member list stands for the
   // record itself). Nested records are sized recursively; a `boolean` member or any

@@ -217,6 +217,29 @@ TEST_F(NvoSizeofTest, ThroughTheDynamicBoundary) {
   EXPECT_TRUE(runtime.destroy(object));
 }
 
+// A null record has no definition to size: a null object reference, which gives 0
+// when it is handled.
+TEST_F(NvoSizeofTest, NullRecordByName) {
+  runvex::Runtime runtime;
+  std::string error;
+  ASSERT_TRUE(runtime.load_library(MORVANE_LIBRARY, &error)) << error;
+  runvex::Object* object = runtime.create("nvo_sizeof");
+  ASSERT_NE(object, nullptr);
+  for (bool handled : {false, true}) {
+    SCOPED_TRACE(handled ? "handled" : "not handled");
+    runvex::ScopedErrorHandler handler([handled](runvex::RuntimeError) { return handled; });
+    std::vector<Value> arguments{Value::null_of(ValueType::structure)};
+    runvex::CallResult result = runtime.call(object, "of_sizeof_struct", arguments);
+    EXPECT_EQ(result.ok, handled);
+    EXPECT_EQ(result.error, handled ? 0 : 20502);
+    EXPECT_EQ(result.failure, handled ? "" : "Null object reference");
+    if (handled) {
+      EXPECT_EQ(result.value, Value(Long(0)));
+    }
+  }
+  EXPECT_EQ(boxes(), 0u);
+}
+
 // A program gets a record's definitions from the runtime's reflection, holds them
 // boxed, and hands a member list to of_sizeof_vars by name.
 TEST_F(NvoSizeofTest, MemberListsTravelByName) {

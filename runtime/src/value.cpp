@@ -115,6 +115,10 @@ Value::~Value() = default;
 
 namespace {
 
+[[noreturn]] void null_where(const char* wanted) {
+  throw RoutineFailed(std::string("Null value where ") + wanted + " is expected");
+}
+
 [[noreturn]] void mismatch(ValueType held, const char* wanted) {
   throw RoutineFailed(std::string("Type mismatch: ") + type_name(held) + " where " + wanted +
                       " is expected");
@@ -242,18 +246,22 @@ MemberDefinition Value::as<MemberDefinition>() const {
 
 const ValueArray& Value::array() const {
   if (auto* box = std::get_if<detail::Box<ValueArray>>(&payload_)) return **box;
+  if (is_null()) null_where("array");
   mismatch(type_, "array");
 }
 ValueArray& Value::array() {
   if (auto* box = std::get_if<detail::Box<ValueArray>>(&payload_)) return **box;
+  if (is_null()) null_where("array");
   mismatch(type_, "array");
 }
 const Structure& Value::structure() const {
   if (auto* box = std::get_if<detail::Box<Structure>>(&payload_)) return **box;
+  if (is_null()) null_where("structure");
   mismatch(type_, "structure");
 }
 Structure& Value::structure() {
   if (auto* box = std::get_if<detail::Box<Structure>>(&payload_)) return **box;
+  if (is_null()) null_where("structure");
   mismatch(type_, "structure");
 }
 Object* Value::object() const {

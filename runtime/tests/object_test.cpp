@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 #include "runvex/arithmetic.h"
 #include "runvex/class_builder.h"
 #include "runvex/runtime.h"
+#include "runvex/structure.h"
 
 namespace runvex {
 namespace {
@@ -60,6 +62,11 @@ class nvo_owner : public nvo_ancestor {
     Object* object = other.object();
     return object ? String(std::string(object->class_name())) : String();
   }
+  // How many members a record has; null for a null record, where one is accepted.
+  Long of_members(Structure record) { return static_cast<std::int32_t>(record.members().size()); }
+  Long of_members_or_null(NullableStructure record) {
+    return record ? of_members(*record) : Long();
+  }
   Long of_size(Long) { return 4; }
   Long of_size(String) { return 40; }
   Long of_size(Integer) { return 2; }
@@ -82,6 +89,8 @@ ClassInfo owner_class() {
       .function("of_ratio", &nvo_owner::of_ratio)
       .function("of_name_of", &nvo_owner::of_name_of)
       .function("of_name_of_any", &nvo_owner::of_name_of_any)
+      .function("of_members", &nvo_owner::of_members)
+      .function("of_members_or_null", &nvo_owner::of_members_or_null)
       .function("of_size", static_cast<Long (nvo_owner::*)(Long)>(&nvo_owner::of_size))
       .function("of_size", static_cast<Long (nvo_owner::*)(String)>(&nvo_owner::of_size))
       .function("of_size", static_cast<Long (nvo_owner::*)(Integer)>(&nvo_owner::of_size))
@@ -250,6 +259,39 @@ TEST_F(ObjectTest, DestroyedObjectArgumentIsANullReferenceForEveryParameterType)
       }
       EXPECT_EQ(raised, std::vector<RuntimeError>{RuntimeError::null_object_reference});
     }
+  }
+}
+
+// A null record reaches a routine that accepts one as null; a routine that cannot take
+// one fails, and says that it was null.
+TEST_F(ObjectTest, NullStructureArgument) {
+  Object* owner = runtime_.create("nvo_owner");
+  struct Case {
+    const char* function;
+    Value argument;
+    bool ok;
+    Value result;
+    const char* failure;
+  };
+  const auto pair = std::make_shared<const TypeDefinition>(TypeDefinition{
+      "structure",
+      "s_pair",
+      {{"a", scalar_type(ValueType::long_), {}}, {"b", scalar_type(ValueType::long_), {}}},
+      ValueType::structure});
+  const Value null_record = Value::null_of(ValueType::structure);
+  const Case cases[] = {
+      {"of_members_or_null", Value(Structure(pair)), true, Value(Long(2)), ""},
+      {"of_members_or_null", null_record, true, Value(Long()), ""},
+      {"of_members", Value(Structure(pair)), true, Value(Long(2)), ""},
+      {"of_members", null_record, false, Value(), "Null value where structure is expected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.function) + (c.argument.is_null() ? " null" : " record"));
+    std::vector<Value> arguments{c.argument};
+    CallResult result = runtime_.call(owner, c.function, arguments);
+    EXPECT_EQ(result.ok, c.ok);
+    EXPECT_EQ(result.value, c.result);
+    EXPECT_EQ(result.failure, c.failure);
   }
 }
 

@@ -82,11 +82,25 @@ struct ValueTraits<Array<E>> {
   static Value to(const Array<E>& t) { return Value(boxed_array(t)); }
 };
 
+// A routine that takes a Structure cannot take null; one that takes a NullableStructure
+// receives null as null.
 template <>
 struct ValueTraits<Structure> {
   static constexpr ValueType type = ValueType::structure;
   static Structure from(const Value& v) { return v.structure(); }
   static Value to(const Structure& t) { return Value(t); }
+};
+
+template <>
+struct ValueTraits<NullableStructure> {
+  static constexpr ValueType type = ValueType::structure;
+  static NullableStructure from(const Value& v) {
+    if (v.is_null()) return std::nullopt;
+    return v.structure();
+  }
+  static Value to(const NullableStructure& t) {
+    return t ? Value(*t) : Value::null_of(ValueType::structure);
+  }
 };
 
 template <class O>

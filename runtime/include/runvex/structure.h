@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,5 +66,8 @@ class Structure {
   std::shared_ptr<const TypeDefinition> definition_;
   std::vector<Value> members_;
 };
+
+// A structure that may be null, as a routine's parameter that accepts a null record.
+using NullableStructure = std::optional<Structure>;
 
 }  // namespace runvex

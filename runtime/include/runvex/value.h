@@ -148,7 +148,8 @@ class Value {
   template <class T>
   T as() const;
 
-  // The array, structure or object held; anything else ends the routine with failure.
+  // The array, structure or object held; anything else ends the routine with failure,
+  // null too (a null object gives a null pointer).
   const ValueArray& array() const;
   ValueArray& array();
   const Structure& structure() const;
