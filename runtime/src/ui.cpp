@@ -2,6 +2,7 @@
 // lifecycle of a modal window: create, open, the modal run, closequery, destroy.
 #include "runvex/ui.h"
 
+#include <boost/scope_exit.hpp>
 #include <cstdio>
 #include <string>
 
@@ -76,8 +77,9 @@ void WindowLifecycle::open(std::unique_ptr<Window> window,
   Window& w = *window;
   if (bind) bind(&w);
   w.add_observer(ui);
-  // Frees the window on every way out: destroy event, observer, variable.
-  auto finish = [&] {
+  // Frees the window on every way out, an exception from the frontend included:
+  // destroy event, observer, variable.
+  BOOST_SCOPE_EXIT_ALL(&) {
     fire_reported(w, &Window::destroy, "destroy");
     w.destroy_controls();  // while the whole window still exists
     w.remove_observer(ui);
@@ -86,7 +88,6 @@ void WindowLifecycle::open(std::unique_ptr<Window> window,
     window.reset();
   };
   if (!fire_reported(w, &Window::create, "create")) {
-    finish();
     throw RoutineFailed("Window cannot be opened: its controls could not be made");
   }
   if (w.center()) centre(w, *ui);
@@ -100,7 +101,6 @@ void WindowLifecycle::open(std::unique_ptr<Window> window,
     w.running_ = true;
     shown = ui->run_modal(w);
   }
-  finish();
   if (!shown) throw RoutineFailed("Window cannot be opened");
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,44 @@ TEST_F(OpenWindowTest, AWindowThatCannotOpenFailsTheOpener) {
   ui.refuse_windows(true);
   EXPECT_THROW(open(), RoutineFailed);
   EXPECT_EQ(log, (Log{"create", "open", "destroy", "destructor cb_ok", "deleted"}));
+}
+
+// The frontend runs out of memory while it reads the screen to centre the window, or
+// while it builds the widgets in its modal run: the exception reaches the opener, and
+// the window is still freed with its destroy event and its variable unbound.
+TEST_F(OpenWindowTest, AnExceptionFromTheFrontendStillFreesTheWindow) {
+  struct FailingUi : ScriptedUi {
+    bool environment_fails = false;
+    int get_environment(Environment& environment) override {
+      if (environment_fails) throw std::bad_alloc();
+      return ScriptedUi::get_environment(environment);
+    }
+  };
+  struct CentredWindow : TestWindow {
+    explicit CentredWindow(Log& events) : TestWindow(events) { set_center(true); }
+  };
+  struct Case {
+    const char* what;
+    bool environment_fails;
+    bool modal_run_fails;
+    Log log;
+  };
+  const Case cases[] = {
+      {"centring", true, false, {"create", "destroy", "destructor cb_ok", "deleted"}},
+      {"modal run", false, true, {"create", "open", "destroy", "destructor cb_ok", "deleted"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.clear();
+    FailingUi failing;
+    ScopedUi installed_failing(failing);
+    failing.environment_fails = c.environment_fails;
+    if (c.modal_run_fails) failing.add_window_script([](Window&) { throw std::bad_alloc(); });
+    CentredWindow* variable = nullptr;
+    EXPECT_THROW(open_window(variable, log), std::bad_alloc);
+    EXPECT_EQ(variable, nullptr);
+    EXPECT_EQ(log, c.log);
+  }
 }
 
 TEST_F(OpenWindowTest, ClosedDuringOpenItNeverRunsModally) {
