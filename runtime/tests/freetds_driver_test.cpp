@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -404,6 +405,95 @@ TEST(FreeTdsDriverTest, AnInstanceLookUpThatGetsNoAnswerFailsOnceTheLoginTimeOut
   ::close(browser);
   EXPECT_EQ(status.code, kSqlError);
   EXPECT_EQ(status.error_text, timed_out_text(kLoginTimeout));
+}
+
+// Sockets of the program's own on loopback: a TCP connection whose client end asks for
+// keep-alive as FreeTDS's connections do, and an unconnected UDP socket as FreeTDS's instance
+// look-up uses.
+struct ProgramSockets {
+  ProgramSockets() {
+    int port = 0;
+    const int listening = bind_loopback(true, &port);
+    if (listening < 0) return;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (client >= 0 && ::setsockopt(client, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0 &&
+        ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      server = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+    ::close(listening);
+    udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    address.sin_port = 0;
+    socklen_t length = sizeof udp_address;
+    if (udp >= 0 && (::bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                     ::getsockname(udp, reinterpret_cast<sockaddr*>(&udp_address), &length) != 0)) {
+      ::close(udp);
+      udp = -1;
+    }
+  }
+  ~ProgramSockets() {
+    for (int fd : {client, server, udp}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  ProgramSockets(const ProgramSockets&) = delete;
+  ProgramSockets& operator=(const ProgramSockets&) = delete;
+
+  bool opened() const { return client >= 0 && server >= 0 && udp >= 0; }
+
+  // Whether a datagram the UDP socket sends to itself comes back.
+  bool udp_carries() const {
+    constexpr char kMessage[] = "ping";
+    char got[sizeof kMessage] = {};
+    return ::sendto(udp, kMessage, sizeof kMessage, 0,
+                    reinterpret_cast<const sockaddr*>(&udp_address),
+                    sizeof udp_address) == static_cast<ssize_t>(sizeof kMessage) &&
+           ::recv(udp, got, sizeof got, 0) == static_cast<ssize_t>(sizeof kMessage) &&
+           std::string_view(got) == kMessage;
+  }
+
+  int client = -1;
+  int server = -1;
+  int udp = -1;
+  sockaddr_in udp_address{};
+};
+
+TEST(FreeTdsDriverTest, TheProgramsOwnSocketsOutliveALoginPastItsDeadline) {
+  // While a login that drips its reply runs past its deadline, another thread opens sockets of
+  // its own, and waits on its TCP connection as the deadline passes.
+  LoopbackListener listener(LoopbackListener::Mode::drip_prelogin_reply,
+                            std::chrono::milliseconds(300));
+  ASSERT_TRUE(listener.listening());
+  FreeTdsDriver driver(kLoginTimeout);
+  std::future<SqlStatus> login = std::async(std::launch::async, [&] {
+    return connect_watched(driver, properties_for(listener.server_name()));
+  });
+  while (listener.accepted() == 0 &&
+         login.wait_for(std::chrono::milliseconds(10)) == std::future_status::timeout) {
+  }
+  ProgramSockets program;
+  ASSERT_TRUE(program.opened());
+  std::future<bool> waited_on = std::async(std::launch::async, [&] {
+    unsigned char got[4] = {};
+    pollfd waiting{program.client, POLLIN, 0};
+    return ::poll(&waiting, 1, static_cast<int>(kHangGuard / std::chrono::milliseconds(1))) == 1 &&
+           read_exactly(program.client, got, sizeof got);
+  });
+
+  SqlStatus status = login.get();
+  EXPECT_EQ(status.code, kSqlError);
+  EXPECT_EQ(status.error_text, timed_out_text(kLoginTimeout));
+  // What the waiting thread gets is this message, not the end of a connection shut down.
+  unsigned char message[] = {'d', 'o', 'n', 'e'};
+  EXPECT_EQ(::send(program.server, message, sizeof message, MSG_NOSIGNAL), sizeof message);
+  EXPECT_TRUE(waited_on.get());
+  EXPECT_TRUE(program.udp_carries());
+  ASSERT_EQ(::send(program.client, message, sizeof message, MSG_NOSIGNAL), sizeof message);
+  EXPECT_TRUE(read_exactly(program.server, message, sizeof message));
 }
 
 TEST(FreeTdsDriverTest, AConnectionOutlivesItsLoginTimeOut) {

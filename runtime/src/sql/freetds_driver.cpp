@@ -126,7 +126,7 @@ class LoginSinkScope {
   ErrorSink* previous_;
 };
 
-// Logins run one at a time, as LoginDeadline requires.
+// Logins run one at a time: the login time-out is a setting of the whole library.
 std::mutex g_login_mutex;
 
 std::string login_timed_out_text(std::chrono::seconds timeout) {

@@ -1,62 +1,113 @@
-// sql/login_deadline.cpp: watching a login's sockets and shutting them down past its deadline.
+// sql/login_deadline.cpp: finding the sockets a login waits on and shutting them down past its
+// deadline.
 #include "sql/login_deadline.h"
 
-#include <dirent.h>
-#include <netinet/in.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <system_error>
 
 namespace runvex {
 
 namespace {
 
-// How often sockets the login opens after the deadline are looked for.
+// How often the login's waits are looked at once the deadline has passed.
 constexpr std::chrono::milliseconds kRecheck{50};
 
-// The sockets of the process: each open descriptor that is a socket, with its inode, which
-// tells one socket from another even when a descriptor number is reused.
-template <class Visit>
-void for_each_socket(Visit visit) {
-  DIR* directory = ::opendir("/proc/self/fd");
-  if (!directory) return;
-  const int own = ::dirfd(directory);
-  while (const dirent* entry = ::readdir(directory)) {
-    char* end = nullptr;
-    const long fd = std::strtol(entry->d_name, &end, 10);
-    if (end == entry->d_name || *end != '\0' || fd == own) continue;
-    struct stat status {};
-    if (::fstat(static_cast<int>(fd), &status) == 0 && S_ISSOCK(status.st_mode)) {
-      visit(static_cast<int>(fd), status.st_ino);
-    }
+// FreeTDS waits on a connection's socket and its wake-up descriptor together; more than this
+// many descriptors in one wait is no wait of a login.
+constexpr std::size_t kMostPolled = 8;
+
+bool is_poll(long call) {
+#ifdef SYS_poll
+  if (call == SYS_poll) return true;
+#endif
+  return call == SYS_ppoll;
+}
+
+// Reads up to `size` bytes at `offset` of a file; the count read, or -1.
+ssize_t read_file(const char* path, void* data, std::size_t size, off_t offset) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const ssize_t got = ::pread(fd, data, size, offset);
+  ::close(fd);
+  return got;
+}
+
+// The descriptors of one poll.
+struct Poll {
+  std::array<pollfd, kMostPolled> list{};
+  std::size_t count = 0;
+
+  bool includes(int fd) const {
+    return std::any_of(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(count),
+                       [fd](const pollfd& entry) { return entry.fd == fd; });
   }
-  ::closedir(directory);
+};
+
+// The poll `thread` of this process is blocked in: the kernel reports a blocked thread's system
+// call and its arguments, and the poll's list is in this process's memory. Empty while the
+// thread runs or waits in anything else; every wait of a FreeTDS login is a poll. Nothing here
+// allocates, so that the watch cannot fail.
+Poll poll_of(pid_t thread) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/syscall", static_cast<int>(thread));
+  char text[256];
+  const ssize_t length = read_file(path, text, sizeof text - 1, 0);
+  if (length <= 0) return {};
+  text[length] = '\0';
+  long call = -1;
+  std::uintmax_t list = 0;
+  std::uintmax_t count = 0;
+  if (std::sscanf(text, "%ld %" SCNxMAX " %" SCNxMAX, &call, &list, &count) != 3 ||
+      !is_poll(call) || count == 0 || count > kMostPolled) {
+    return {};
+  }
+  Poll poll;
+  const std::size_t size = static_cast<std::size_t>(count) * sizeof(pollfd);
+  // Read through the kernel, as a debugger would: the list is gone once the poll returns.
+  if (read_file("/proc/self/mem", poll.list.data(), size, static_cast<off_t>(list)) !=
+      static_cast<ssize_t>(size)) {
+    return {};
+  }
+  poll.count = static_cast<std::size_t>(count);
+  return poll;
 }
 
-int socket_option(int fd, int option) {
-  int value = 0;
-  socklen_t length = sizeof value;
-  return ::getsockopt(fd, SOL_SOCKET, option, &value, &length) == 0 ? value : -1;
+bool is_network_socket(int fd) {
+  int domain = 0;
+  socklen_t length = sizeof domain;
+  return ::getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &length) == 0 &&
+         (domain == AF_INET || domain == AF_INET6);
 }
 
-// Whether a socket that appeared during a login is one that the login works through: a TCP
-// connection with keep-alive (FreeTDS always asks for it; the connections a listener accepts
-// lack it) or a UDP socket (the instance look-up, the name resolver).
-bool is_login_socket(int fd) {
-  const int domain = socket_option(fd, SO_DOMAIN);
-  if (domain != AF_INET && domain != AF_INET6) return false;
-  const int type = socket_option(fd, SO_TYPE);
-  if (type == SOCK_DGRAM) return true;
-  return type == SOCK_STREAM && socket_option(fd, SO_KEEPALIVE) > 0 &&
-         socket_option(fd, SO_ACCEPTCONN) == 0;
+void shut_down_sockets_awaited_by(pid_t thread) {
+  const Poll poll = poll_of(thread);
+  for (std::size_t i = 0; i < poll.count; ++i) {
+    const int fd = poll.list[i].fd;
+    if (!is_network_socket(fd)) continue;
+    // Hold the socket itself, then make sure the thread still waits on its number: a number
+    // the login has just given up may already name another socket of the program.
+    const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (held < 0) continue;
+    if (poll_of(thread).includes(fd)) ::shutdown(held, SHUT_RDWR);
+    ::close(held);
+  }
 }
 
 }  // namespace
 
 bool LoginDeadline::start(std::chrono::steady_clock::duration limit) {
-  for_each_socket([this](int, ino_t inode) { sockets_before_.insert(inode); });
+  login_thread_ = ::gettid();
   deadline_ = std::chrono::steady_clock::now() + limit;
   try {
     watcher_ = std::thread([this] { watch(); });
@@ -81,9 +132,7 @@ void LoginDeadline::watch() {
   if (wake_.wait_until(lock, deadline_, [this] { return stopping_; })) return;
   passed_ = true;
   do {
-    for_each_socket([this](int fd, ino_t inode) {
-      if (!sockets_before_.contains(inode) && is_login_socket(fd)) ::shutdown(fd, SHUT_RDWR);
-    });
+    shut_down_sockets_awaited_by(login_thread_);
   } while (!wake_.wait_for(lock, kRecheck, [this] { return stopping_; }));
 }
 

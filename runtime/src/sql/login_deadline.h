@@ -2,12 +2,12 @@
 //
 // FreeTDS applies the login time-out to each read, so a server that answers a byte at a time,
 // or never stops answering, holds dbopen for as long as it likes. A LoginDeadline bounds the
-// whole login: once the deadline has passed, the sockets the login opened are shut down, which
-// ends whatever FreeTDS is waiting for at once, and so is any it opens later. DB-Library gives
-// no handle on a login in progress, so its sockets are those that appeared in the process since
-// the watch began: the caller must run logins one at a time, so that none of them is another
-// login's. Shutting a socket down, never closing it, leaves its descriptor to FreeTDS, which
-// closes it as the login fails.
+// whole login: once the deadline has passed, each network socket the logging-in thread waits
+// on is shut down, which ends that wait at once, and so is any it waits on later: the server
+// connection, the instance look-up, the name look-up. DB-Library gives no handle on a login in
+// progress, so these sockets are found as the kernel reports the thread's wait; sockets that
+// the rest of the program uses meanwhile are never touched. Shutting a socket down, never
+// closing it, leaves its descriptor to FreeTDS, which closes it as the login fails.
 #pragma once
 
 #include <sys/types.h>
@@ -15,7 +15,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace runvex {
@@ -27,7 +26,8 @@ class LoginDeadline {
   LoginDeadline(const LoginDeadline&) = delete;
   LoginDeadline& operator=(const LoginDeadline&) = delete;
 
-  // Starts the watch, just before the login; false when no thread can be started for it.
+  // Starts the watch on the calling thread, just before it logs in; false when no thread can
+  // be started for it.
   bool start(std::chrono::steady_clock::duration limit);
 
   // Ends the watch: once it returns, no socket is shut down any more. True when the deadline
@@ -37,7 +37,7 @@ class LoginDeadline {
  private:
   void watch();
 
-  std::set<ino_t> sockets_before_;
+  pid_t login_thread_ = 0;
   std::chrono::steady_clock::time_point deadline_;
   std::mutex mutex_;
   std::condition_variable wake_;
