@@ -23,12 +23,30 @@
 #include <future>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "runvex/transaction.h"
+
+// Allocations fail on demand, one thread at a time: when this thread's countdown is at zero,
+// its next allocation throws.
+namespace {
+thread_local long t_allocations_until_failure = -1;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (t_allocations_until_failure >= 0 && t_allocations_until_failure-- == 0) {
+    throw std::bad_alloc();
+  }
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+// Not inlined: the compiler would take a free after a new for a mismatch.
+[[gnu::noinline]] void operator delete(void* memory) noexcept { std::free(memory); }
+[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace runvex {
 namespace {
@@ -507,6 +525,38 @@ TEST(FreeTdsDriverTest, AConnectionOutlivesItsLoginTimeOut) {
   SqlStatus statement = driver.execute("select 1");
   EXPECT_EQ(statement.code, kSqlSuccess) << statement.error_text;
   EXPECT_EQ(driver.disconnect().code, kSqlSuccess);
+}
+
+TEST(FreeTdsDriverTest, ALoginThatRunsOutOfMemoryLeavesNothingOpen) {
+  // Each allocation of the login in turn fails, until the login no longer needs the one that
+  // fails. Whether it then throws or fails, its socket, its thread and its DB-Library process
+  // must be gone: the listener, destroyed last, holds the other end of the socket.
+  constexpr long kMostAllocations = 1000;
+  bool connected = false;
+  for (long failing = 0; !connected && failing < kMostAllocations; ++failing) {
+    SCOPED_TRACE("allocation " + std::to_string(failing) + " fails");
+    const std::size_t descriptors = entries_of("/proc/self/fd");
+    const std::size_t threads = entries_of("/proc/self/task");
+    {
+      LoopbackListener listener(LoopbackListener::Mode::accept_login);
+      ASSERT_TRUE(listener.listening());
+      const SqlConnectionProperties properties = properties_for(listener.server_name());
+      FreeTdsDriver driver(kLoginTimeout);
+      std::thread login([&] {
+        t_allocations_until_failure = failing;
+        try {
+          connected = driver.connect(properties).code == kSqlSuccess;
+        } catch (const std::bad_alloc&) {
+          connected = false;
+        }
+        t_allocations_until_failure = -1;
+      });
+      login.join();
+    }
+    EXPECT_EQ(entries_of("/proc/self/fd"), descriptors);
+    EXPECT_EQ(entries_of("/proc/self/task"), threads);
+  }
+  EXPECT_TRUE(connected);
 }
 
 // The bytes of a text as TDS 7 carries it in a login (UTF-16LE).

@@ -10,9 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runvex/ascii_case.h"
@@ -98,21 +100,43 @@ int on_server_message(DBPROCESS* process, DBINT /*number*/, int /*state*/, int s
 std::mutex g_library_mutex;
 int g_library_users = 0;
 
-bool acquire_library() {
-  std::lock_guard lock(g_library_mutex);
-  if (g_library_users == 0) {
-    if (dbinit() != SUCCEED) return false;
-    dberrhandle(on_library_error);
-    dbmsghandle(on_server_message);
+// One use of DB-Library, from a successful acquire to its destruction.
+class LibraryUse {
+ public:
+  static std::optional<LibraryUse> acquire() {
+    std::lock_guard lock(g_library_mutex);
+    if (g_library_users == 0) {
+      if (dbinit() != SUCCEED) return std::nullopt;
+      dberrhandle(on_library_error);
+      dbmsghandle(on_server_message);
+    }
+    ++g_library_users;
+    return LibraryUse();
   }
-  ++g_library_users;
-  return true;
-}
 
-void release_library() {
-  std::lock_guard lock(g_library_mutex);
-  if (--g_library_users == 0) dbexit();
-}
+  LibraryUse(LibraryUse&& other) noexcept : held_(std::exchange(other.held_, false)) {}
+  LibraryUse& operator=(LibraryUse&&) = delete;
+  ~LibraryUse() {
+    if (!held_) return;
+    std::lock_guard lock(g_library_mutex);
+    if (--g_library_users == 0) dbexit();
+  }
+
+ private:
+  LibraryUse() = default;
+
+  bool held_ = true;
+};
+
+struct LoginFree {
+  void operator()(LOGINREC* login) const { dbloginfree(login); }
+};
+using OwnedLogin = std::unique_ptr<LOGINREC, LoginFree>;
+
+struct ProcessClose {
+  void operator()(DBPROCESS* process) const { dbclose(process); }
+};
+using OwnedProcess = std::unique_ptr<DBPROCESS, ProcessClose>;
 
 // Sets the thread's login sink for the life of a dbopen.
 class LoginSinkScope {
@@ -187,12 +211,9 @@ std::string freetds_server_name(std::string_view server_name) {
 // One open connection: the DB-Library process and the sink its messages go to. DB-Library
 // stays initialised for as long as it lives.
 struct FreeTdsDriver::Connection {
-  explicit Connection(DBPROCESS* p) : process(p) {
+  Connection(LibraryUse library_use, OwnedProcess owned_process)
+      : library(std::move(library_use)), owned(std::move(owned_process)), process(owned.get()) {
     dbsetuserdata(process, reinterpret_cast<BYTE*>(&errors));
-  }
-  ~Connection() {
-    dbclose(process);
-    release_library();
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -260,8 +281,12 @@ struct FreeTdsDriver::Connection {
     return std::string(reinterpret_cast<const char*>(buffer.data()), written);
   }
 
-  DBPROCESS* process;
+  // In this order, so that the process closes while its sink is there and before DB-Library
+  // may exit.
+  LibraryUse library;
   ErrorSink errors;
+  OwnedProcess owned;
+  DBPROCESS* process;
 };
 
 FreeTdsDriver::FreeTdsDriver(std::chrono::seconds login_timeout) : login_timeout_(login_timeout) {}
@@ -270,31 +295,31 @@ FreeTdsDriver::~FreeTdsDriver() = default;
 
 SqlStatus FreeTdsDriver::connect(const SqlConnectionProperties& properties) {
   if (connection_) return SqlStatus::error("The connection is already open.");
-  if (!acquire_library()) return SqlStatus::error("DB-Library could not be initialised.");
+  std::optional<LibraryUse> library = LibraryUse::acquire();
+  if (!library) return SqlStatus::error("DB-Library could not be initialised.");
 
   ErrorSink login_errors;
-  DBPROCESS* process = nullptr;
-  if (LOGINREC* login = dblogin()) {
+  OwnedProcess process;
+  if (OwnedLogin login{dblogin()}) {
     const std::string server = freetds_server_name(properties.server_name.value_or(""));
-    DBSETLUSER(login, properties.log_id.value_or("").c_str());
-    DBSETLPWD(login, properties.log_pass.value_or("").c_str());
-    DBSETLAPP(login, kApplicationName);
-    DBSETLCHARSET(login, kClientCharset);
+    DBSETLUSER(login.get(), properties.log_id.value_or("").c_str());
+    DBSETLPWD(login.get(), properties.log_pass.value_or("").c_str());
+    DBSETLAPP(login.get(), kApplicationName);
+    DBSETLCHARSET(login.get(), kClientCharset);
     if (properties.database && !properties.database->empty()) {
-      DBSETLDBNAME(login, properties.database->c_str());
+      DBSETLDBNAME(login.get(), properties.database->c_str());
     }
     // Without TDS 7.4 FreeTDS would fall back to a login that sends the password in clear.
-    if (dbsetlversion(login, DBVERSION_74) == SUCCEED) {
+    if (dbsetlversion(login.get(), DBVERSION_74) == SUCCEED) {
       std::lock_guard serialised(g_login_mutex);
       dbsetlogintime(static_cast<int>(login_timeout_.count()));
       LoginDeadline deadline;
       if (deadline.start(login_timeout_)) {
         LoginSinkScope scope(&login_errors);
-        process = dbopen(login, server.c_str());
+        process.reset(dbopen(login.get(), server.c_str()));
         // A login that ended just as the deadline passed may have lost its socket: give it up.
         if (deadline.stop()) {
-          if (process) dbclose(process);
-          process = nullptr;
+          process.reset();
           login_errors.messages = {login_timed_out_text(login_timeout_)};
         }
       } else {
@@ -303,13 +328,11 @@ SqlStatus FreeTdsDriver::connect(const SqlConnectionProperties& properties) {
     } else {
       login_errors.messages.push_back("This FreeTDS cannot log in with TDS 7.4.");
     }
-    dbloginfree(login);
   }
   if (!process) {
-    release_library();
     return SqlStatus::error(login_errors.joined("The connection to the server failed."));
   }
-  connection_ = std::make_unique<Connection>(process);
+  connection_ = std::make_unique<Connection>(std::move(*library), std::move(process));
   return SqlStatus::success();
 }
 
