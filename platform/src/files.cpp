@@ -1,12 +1,10 @@
 // Files on POSIX: open, read, seek and close through handles, copy, delete,
 // attributes, folders, the computer's name and the directory search.
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +13,7 @@
 #include "handles.h"
 #include "last_error.h"
 #include "runvex/ascii_case.h"
+#include "runvex/file_replacement.h"
 #include "runvex/file_system.h"
 #include "runvex/system_calls.h"
 #include "runvex/utf8.h"
@@ -31,41 +30,6 @@ using sys::FileDescriptor;
 
 // Windows's read-only attribute, as far as Linux can hold it.
 bool is_read_only(mode_t mode) { return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
-
-// The folder that holds `path`, for a file made beside it.
-std::string folder_of(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A new, empty file with a name of its own in `folder`; never opens an existing
-// entry (a planted link included). Answers an invalid descriptor with errno set on failure.
-FileDescriptor create_unique_file(const std::string& folder, std::string& name) {
-  static thread_local std::mt19937_64 random{std::random_device{}()};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-    name = folder + "/.runvex-copy-" + suffix;
-    FileDescriptor fd = sys::open(
-        name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd.valid() || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return FileDescriptor();
-}
-
-// Puts the finished copy in place: over whatever is there, or only where nothing is.
-int move_into_place(const std::string& from, const std::string& to, bool fail_if_exists) {
-  if (!fail_if_exists) return sys::rename(from.c_str(), to.c_str());
-  if (sys::rename_no_replace(from.c_str(), to.c_str()) == 0) return 0;
-  if (errno != EINVAL) return -1;
-  // A file system without the no-replace rename: a hard link is just as exclusive.
-  if (sys::link(from.c_str(), to.c_str()) != 0) return -1;
-  sys::unlink(from.c_str());
-  return 0;
-}
 
 std::uint32_t attributes_of(mode_t mode) {
   if (S_ISDIR(mode)) return FILE_ATTRIBUTE_DIRECTORY;
@@ -314,16 +278,10 @@ bool CopyFileA(const runvex::String& existing_file_name, const runvex::String& n
     return fail(detail::error_for_path(errno, target_path));
   }
 
-  std::string temporary_path;
-  FileDescriptor copy = create_unique_file(folder_of(target_path), temporary_path);
+  runvex::FileReplacement copy(target_path);
   if (!copy.valid()) return fail(detail::error_for_path(errno, target_path));
-  // From here on every failure takes the unfinished copy away again.
-  auto abandon = [&](int error) {
-    const std::uint32_t code = detail::error_from_errno(error);
-    copy.close();
-    sys::unlink(temporary_path.c_str());
-    return fail(code);
-  };
+  // An unfinished copy goes away with `copy`, the error kept.
+  auto abandon = [](int error) { return fail(detail::error_from_errno(error)); };
 
   std::vector<std::uint8_t> block(1 << 16);
   std::uint64_t copied = 0;
@@ -331,7 +289,7 @@ bool CopyFileA(const runvex::String& existing_file_name, const runvex::String& n
     const ssize_t got = sys::read_full(source.get(), block.data(), block.size());
     if (got < 0) return abandon(errno);
     if (got == 0) break;
-    if (sys::write_all(copy.get(), block.data(), static_cast<std::size_t>(got)) != 0) {
+    if (sys::write_all(copy.fd(), block.data(), static_cast<std::size_t>(got)) != 0) {
       return abandon(errno);
     }
     copied += static_cast<std::uint64_t>(got);
@@ -340,13 +298,11 @@ bool CopyFileA(const runvex::String& existing_file_name, const runvex::String& n
   if (copied < static_cast<std::uint64_t>(source_info.st_size)) return abandon(EIO);
 
   const struct timespec times[2] = {{0, UTIME_NOW}, source_info.st_mtim};
-  if (sys::fchmod(copy.get(), source_info.st_mode & 0777) != 0) return abandon(errno);
-  if (sys::futimens(copy.get(), times) != 0) return abandon(errno);
-  if (sys::fsync(copy.get()) != 0) return abandon(errno);
-  if (copy.close() != 0) return abandon(errno);
-  if (move_into_place(temporary_path, target_path, fail_if_exists) != 0) {
+  if (sys::fchmod(copy.fd(), source_info.st_mode & 0777) != 0) return abandon(errno);
+  if (sys::futimens(copy.fd(), times) != 0) return abandon(errno);
+  using Existing = runvex::FileReplacement::Existing;
+  if (copy.commit(fail_if_exists ? Existing::keep : Existing::replace) != 0) {
     const int error = errno;
-    sys::unlink(temporary_path.c_str());
     return fail(error == EEXIST ? ERROR_FILE_EXISTS : detail::error_for_path(error, target_path));
   }
   return true;

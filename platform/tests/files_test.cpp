@@ -255,6 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
                                       }
                                       return real(path, flags, mode);
                                     };
+                                    calls.mkostemp = [](char*, int) {
+                                      errno = EACCES;
+                                      return -1;
+                                    };
                                   },
                                   ERROR_ACCESS_DENIED}),
     [](const ::testing::TestParamInfo<CopyFailure>& param_info) { return param_info.param.name; });

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "runvex/ascii_case.h"
+#include "runvex/file_replacement.h"
 #include "runvex/system_calls.h"
 
 namespace runvex {
@@ -25,8 +26,6 @@ namespace runvex {
 namespace {
 
 constexpr std::string_view kStringKind = "string";
-constexpr std::string_view kTempInfix = ".tmp-";
-constexpr std::string_view kTempSuffix = "XXXXXX";
 constexpr std::string_view kHeader = "; runvex registry store";
 
 // --- Small helpers -----------------------------------------------------------------------
@@ -286,27 +285,19 @@ bool make_directories(const std::filesystem::path& dir) {
 void remove_stale_temps(int dir_fd, const std::string& base) {
   std::vector<std::string> names;
   if (sys::list_directory(dir_fd, names) != 0) return;
-  const std::string prefix = base + std::string(kTempInfix);
   for (const std::string& name : names) {
-    if (name.starts_with(prefix) && name.size() == prefix.size() + kTempSuffix.size()) {
-      sys::unlinkat(dir_fd, name.c_str(), 0);
-    }
+    if (is_replacement_temporary(name, base)) sys::unlinkat(dir_fd, name.c_str(), 0);
   }
 }
 
-// Writes `text` to a new temporary file in the folder and renames it over `path`. On
-// failure the temporary file is removed and `path` is untouched.
+// Replaces `path` with `text`, keeping the store's permissions; on failure `path` is
+// untouched.
 bool replace_file(const std::filesystem::path& path, std::string_view text,
                   std::optional<mode_t> mode) {
-  std::string temp = path.string() + std::string(kTempInfix) + std::string(kTempSuffix);
-  FileDescriptor fd = sys::create_unique_file(temp, O_CLOEXEC);
-  if (!fd.valid()) return false;
-  const bool written = (!mode || sys::fchmod(fd.get(), *mode) == 0) &&
-                       sys::write_all(fd.get(), text.data(), text.size()) == 0 &&
-                       sys::fsync(fd.get()) == 0 && fd.close() == 0 &&
-                       sys::rename(temp.c_str(), path.c_str()) == 0;
-  if (!written) sys::unlink(temp.c_str());
-  return written;
+  FileReplacement replacement(path.string());
+  return replacement.valid() && (!mode || sys::fchmod(replacement.fd(), *mode) == 0) &&
+         sys::write_all(replacement.fd(), text.data(), text.size()) == 0 &&
+         replacement.commit(FileReplacement::Existing::replace) == 0;
 }
 
 std::mutex& store_mutex() {
