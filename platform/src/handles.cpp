@@ -1,10 +1,11 @@
 // The table of file and search handles.
 #include "handles.h"
 
-#include <limits>
 #include <map>
 #include <mutex>
 #include <variant>
+
+#include "handle_numbering.h"
 
 namespace winapi::detail {
 
@@ -18,10 +19,9 @@ class HandleTable {
  public:
   std::int32_t add(Entry entry) {
     std::lock_guard lock(mutex_);
-    while (entries_.contains(next_)) advance();
-    const std::int32_t handle = next_;
+    const std::int32_t handle =
+        numbering_.next([&](std::int32_t number) { return entries_.contains(number); });
     entries_.emplace(handle, entry);
-    advance();
     return handle;
   }
 
@@ -43,13 +43,9 @@ class HandleTable {
   }
 
  private:
-  // Numbers are handed out in turn, not reused at once, so a stale handle is far
-  // more likely to be unknown than to name someone else's file.
-  void advance() { next_ = next_ == std::numeric_limits<std::int32_t>::max() ? 1 : next_ + 1; }
-
   std::mutex mutex_;
   std::map<std::int32_t, Entry> entries_;
-  std::int32_t next_ = 1;
+  HandleNumbering numbering_;
 };
 
 HandleTable& table() {

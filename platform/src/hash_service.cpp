@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string_view>
 
+#include "handle_numbering.h"
 #include "last_error.h"
 #include "winapi/advapi32.h"
 #include "winapi/digest_call_table.h"
@@ -82,18 +82,18 @@ class HashService {
   std::mutex& mutex() { return mutex_; }
 
  private:
+  // Contexts and hashes share one numbering, so that neither's number names the other.
   std::uint32_t next_number() {
-    while (contexts_.contains(next_) || hashes_.contains(next_)) advance();
-    const std::uint32_t number = next_;
-    advance();
-    return number;
+    return static_cast<std::uint32_t>(numbering_.next([&](std::int32_t number) {
+      const auto handle = static_cast<std::uint32_t>(number);
+      return contexts_.contains(handle) || hashes_.contains(handle);
+    }));
   }
-  void advance() { next_ = next_ == std::numeric_limits<std::int32_t>::max() ? 1 : next_ + 1; }
 
   std::mutex mutex_;
   std::map<std::uint32_t, Context> contexts_;
   std::map<std::uint32_t, Hash> hashes_;
-  std::uint32_t next_ = 1;
+  detail::HandleNumbering numbering_;
 };
 
 HashService& service() {
