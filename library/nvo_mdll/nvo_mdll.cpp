@@ -2,11 +2,11 @@
 // fixed blocks.
 #include "nvo_mdll/nvo_mdll.h"
 
-#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "common/releases_at_exit.h"
 #include "runvex/arithmetic.h"
 #include "runvex/file_system.h"
 #include "runvex/text.h"
@@ -25,29 +25,15 @@ constexpr std::uint32_t kNewKeySet = winapi::CRYPT_NEWKEYSET;
 constexpr std::uint32_t kMd5 = winapi::CALG_MD5;
 
 // The context, hash and file that a call holds, released when the call ends by
-// whatever path: file, hash, then context, each only if held. A runtime failure
-// raised by a release ends the call as it would anywhere else, unless the call is
-// already ending with one; the later releases are made all the same.
+// whatever path: file, hash, then context, each only if held.
 class Holdings {
  public:
-  explicit Holdings(const nvo_mdll::ExternalFunctions& externals)
-      : externals_(externals), failures_at_start_(std::uncaught_exceptions()) {}
+  explicit Holdings(const nvo_mdll::ExternalFunctions& externals) : externals_(externals) {}
   Holdings(const Holdings&) = delete;
   Holdings& operator=(const Holdings&) = delete;
   ~Holdings() noexcept(false) {
-    std::exception_ptr failure;
-    for (void (Holdings::*release)() :
-         {&Holdings::close_file, &Holdings::destroy_hash, &Holdings::release_context}) {
-      try {
-        (this->*release)();
-      } catch (...) {
-        if (!failure) failure = std::current_exception();
-      }
-    }
-    // Already ending with a failure, a second one has nowhere to go.
-    if (failure && std::uncaught_exceptions() == failures_at_start_) {
-      std::rethrow_exception(failure);
-    }
+    releases_.run(
+        {[this] { close_file(); }, [this] { destroy_hash(); }, [this] { release_context(); }});
   }
 
   void hold_context(std::uint32_t context) { context_ = context; }
@@ -76,7 +62,7 @@ class Holdings {
   }
 
   const nvo_mdll::ExternalFunctions& externals_;
-  const int failures_at_start_;
+  const ReleasesAtExit releases_;
   std::optional<std::uint32_t> context_;
   std::optional<std::uint32_t> hash_;
   std::optional<std::int32_t> file_;

@@ -2,9 +2,9 @@
 #include "uo_file_time/uo_file_time.h"
 
 #include <array>
-#include <exception>
 #include <string>
 
+#include "common/releases_at_exit.h"
 #include "runvex/arithmetic.h"
 #include "runvex/date_time.h"
 #include "runvex/text.h"
@@ -28,27 +28,20 @@ std::string decimal(std::uint16_t number) {
 std::uint16_t field(runvex::Integer value) { return static_cast<std::uint16_t>(value.value_or(0)); }
 
 // The file whose times are being set, closed when the setter ends by whatever path.
-// A runtime failure raised by the closing ends the setter as it would anywhere else,
-// unless the setter is already ending with one.
 class OpenFile {
  public:
   OpenFile(const uo_file_time::ExternalFunctions& externals, std::int32_t file)
-      : externals_(externals), file_(file), failures_at_start_(std::uncaught_exceptions()) {}
+      : externals_(externals), file_(file) {}
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile() noexcept(false) {
-    try {
-      externals_.CloseHandle(file_);
-    } catch (...) {
-      // Already ending with a failure, a second one has nowhere to go.
-      if (std::uncaught_exceptions() == failures_at_start_) throw;
-    }
+    releases_.run({[this] { externals_.CloseHandle(file_); }});
   }
 
  private:
   const uo_file_time::ExternalFunctions& externals_;
   const std::int32_t file_;
-  const int failures_at_start_;
+  const ReleasesAtExit releases_;
 };
 
 }  // namespace
