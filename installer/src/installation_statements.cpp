@@ -330,7 +330,8 @@ std::string add_server_role(const Release& release, std::string_view logid) {
 }
 
 std::string add_fixed_login(const Release& release) {
-  return owner(release) + "sp_addlogin '" + product(release) + "','tamblio'";
+  return owner(release) + "sp_addlogin '" + product(release) + "','" +
+         std::string(kProductPassword) + "'";
 }
 
 std::string add_fixed_login_role(const Release& release) {

@@ -49,6 +49,10 @@ struct Release {
   bool use_status_examined = false;            // a failed `use` fails the installation
 };
 
+// The password of the product logins (the one the form proposes and the fixed second
+// login's), the same in both releases.
+inline constexpr std::string_view kProductPassword = "tamblio";
+
 // Release 7.20, the program tarvik_v720.
 extern const Release release_720;
 

@@ -46,7 +46,7 @@ void w_main::wf_init() {
                                      std::string("databasename"), app_.gs_dbname());
   is_logid = runvex::read_ini_value(std::string(kIniFile), std::string("database"),
                                     std::string("logid"), std::string(release.product_literal));
-  is_pass = std::string("tamblio");
+  is_pass = std::string(kProductPassword);
 
   ls_tmp = runvex::space_string(static_cast<runvex::Long>(ll_temp));
   GetComputerNameA(ls_tmp, ll_temp);
