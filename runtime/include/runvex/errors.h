@@ -1,6 +1,6 @@
 // runvex/errors.h: runtime errors and the failure that ends a chain of routines.
 //
-// A runtime error goes through one entry, `Runtime::raise` (runtime.h), which asks
+// A runtime error goes through one entry, `raise_runtime_error`, which asks
 // the installed handler whether it handled the error. Handled: the caller goes on
 // with its stated fallback. Not handled: `RoutineFailed` is thrown; it ends the
 // running routine and its callers up to the event or dynamic call that started the

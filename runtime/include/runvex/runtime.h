@@ -43,9 +43,6 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  // The one entry for runtime errors (see errors.h).
-  static void raise(RuntimeError code) { raise_runtime_error(code); }
-
   void register_class(ClassInfo info) { classes_.add(std::move(info)); }
   const ClassInfo* find_class(std::string_view name) const { return classes_.find(name); }
 
