@@ -93,7 +93,7 @@ Long nvo_sizeof::of_sizeof_vars(const runvex::Array<runvex::MemberDefinition>& m
       // by the level that meets the member, and every level above gives -1.
       runvex::show_message_box_ex("SizeOf error",
                                   "Type is not supported, possibly variable sized or object type!",
-                                  runvex::MessageIcon{1}, runvex::MessageButtons{0});
+                                  runvex::MessageIcon::information, runvex::MessageButtons::ok);
       return -1;
     }
   }
