@@ -20,7 +20,6 @@ namespace runvex {
 namespace {
 
 using ascii::equal_ignoring_case;
-using detail::is_blank;
 using detail::trim_blanks;
 
 // The whole content of a regular file; nullopt when it cannot be opened or read. The
