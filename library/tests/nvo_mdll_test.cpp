@@ -260,7 +260,9 @@ TEST_F(NvoMdllTest, SecondAcquisitionWithNewKeySetDecides) {
 TEST_F(NvoMdllTest, EveryFailureReleasesWhatItHolds) {
   String path = folder.write("data", pseudo_random_bytes(5 * 32768, 7));
   using runvex::testing::SystemCalls;
+  using winapi::testing::DigestAlgorithm;
   using winapi::testing::DigestCalls;
+  using winapi::testing::DigestContext;
   struct Case {
     const char* what;
     std::function<void(SystemCalls&, DigestCalls&)> inject;
@@ -287,7 +289,7 @@ TEST_F(NvoMdllTest, EveryFailureReleasesWhatItHolds) {
        [](SystemCalls&, DigestCalls& s) { s.digest_new = [] { return nullptr; }; }, kNoHash},
       {"digest refuses MD5",
        [](SystemCalls&, DigestCalls& s) {
-         s.digest_init = [](EVP_MD_CTX*, const EVP_MD*) { return 0; };
+         s.digest_init = [](DigestContext*, const DigestAlgorithm*) { return 0; };
        },
        kNoHash},
       {"file unreadable",
@@ -313,17 +315,20 @@ TEST_F(NvoMdllTest, EveryFailureReleasesWhatItHolds) {
       {"hash refuses a block half-way",
        [](SystemCalls&, DigestCalls& s) {
          auto real = s.digest_update;
-         s.digest_update = [real, blocks = 0](EVP_MD_CTX* c, const void* d, std::size_t n) mutable {
+         s.digest_update = [real, blocks = 0](DigestContext* c, const void* d,
+                                              std::size_t n) mutable {
            return ++blocks == 2 ? 0 : real(c, d, n);
          };
        },
        kReadFailed},
       {"digest size unknown",
-       [](SystemCalls&, DigestCalls& s) { s.digest_size = [](const EVP_MD_CTX*) { return -1; }; },
+       [](SystemCalls&, DigestCalls& s) {
+         s.digest_size = [](const DigestContext*) { return -1; };
+       },
        kNoSize},
       {"digest not finished",
        [](SystemCalls&, DigestCalls& s) {
-         s.digest_final = [](EVP_MD_CTX*, unsigned char*, unsigned*) { return 0; };
+         s.digest_final = [](DigestContext*, unsigned char*, unsigned*) { return 0; };
        },
        kNoDigest},
   };

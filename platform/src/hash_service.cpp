@@ -1,6 +1,4 @@
-// The cryptographic hash service: provider contexts and MD5 hashes over OpenSSL EVP.
-#include <openssl/evp.h>
-
+// The cryptographic hash service: provider contexts and MD5 hashes over the digest library.
 #include <algorithm>
 #include <array>
 #include <map>
@@ -25,21 +23,21 @@ using detail::fail;
 constexpr std::uint32_t md5_size = 16;
 
 struct ContextDeleter {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+  void operator()(detail::DigestContext* context) const { digest().context_free(context); }
 };
 
 struct AlgorithmDeleter {
-  void operator()(EVP_MD* algorithm) const { EVP_MD_free(algorithm); }
+  void operator()(detail::DigestAlgorithm* algorithm) const { digest().algorithm_free(algorithm); }
 };
 
 // A provider context: the digest library's MD5, fetched when the context is acquired.
 struct Context {
-  std::unique_ptr<EVP_MD, AlgorithmDeleter> md5;
+  std::unique_ptr<detail::DigestAlgorithm, AlgorithmDeleter> md5;
 };
 
 struct Hash {
   std::uint32_t context = 0;
-  std::unique_ptr<EVP_MD_CTX, ContextDeleter> digest;
+  std::unique_ptr<detail::DigestContext, ContextDeleter> digest;
   bool finished = false;  // its value taken: no more data
   bool broken = false;    // the digest library failed on it
   std::array<std::uint8_t, md5_size> value{};

@@ -14,7 +14,9 @@
 namespace winapi {
 namespace {
 
+using testing::DigestAlgorithm;
 using testing::DigestCalls;
+using testing::DigestContext;
 using testing::ScopedDigestCalls;
 
 runvex::Blob blob_of(const std::string& text) {
@@ -271,37 +273,47 @@ TEST_P(DigestFailureTest, IsReportedNotHidden) {
 
 INSTANTIATE_TEST_SUITE_P(
     Injected, DigestFailureTest,
-    ::testing::Values(
-        DigestFailure{
-            "NoMd5",
-            [](DigestCalls& c) { c.digest_fetch = [](const char*) -> EVP_MD* { return nullptr; }; },
-            Step::acquire, NTE_PROVIDER_DLL_FAIL},
-        DigestFailure{
-            "NoMemory",
-            [](DigestCalls& c) { c.digest_new = []() -> EVP_MD_CTX* { return nullptr; }; },
-            Step::create, NTE_NO_MEMORY},
-        DigestFailure{
-            "InitFails",
-            [](DigestCalls& c) { c.digest_init = [](EVP_MD_CTX*, const EVP_MD*) { return 0; }; },
-            Step::create, NTE_FAIL},
-        DigestFailure{"UpdateFails",
-                      [](DigestCalls& c) {
-                        c.digest_update = [](EVP_MD_CTX*, const void*, std::size_t) { return 0; };
-                      },
-                      Step::data, NTE_FAIL},
-        DigestFailure{"SizeUnknown",
-                      [](DigestCalls& c) { c.digest_size = [](const EVP_MD_CTX*) { return -1; }; },
-                      Step::size, NTE_FAIL},
-        DigestFailure{"SizeNotMd5s",
-                      [](DigestCalls& c) { c.digest_size = [](const EVP_MD_CTX*) { return 20; }; },
-                      Step::size, NTE_FAIL},
-        DigestFailure{"FinalFails",
-                      [](DigestCalls& c) {
-                        c.digest_final = [](EVP_MD_CTX*, unsigned char*, unsigned int*) {
-                          return 0;
-                        };
-                      },
-                      Step::value, NTE_FAIL}),
+    ::testing::Values(DigestFailure{"NoMd5",
+                                    [](DigestCalls& c) {
+                                      c.digest_fetch = [](const char*) -> DigestAlgorithm* {
+                                        return nullptr;
+                                      };
+                                    },
+                                    Step::acquire, NTE_PROVIDER_DLL_FAIL},
+                      DigestFailure{"NoMemory",
+                                    [](DigestCalls& c) {
+                                      c.digest_new = []() -> DigestContext* { return nullptr; };
+                                    },
+                                    Step::create, NTE_NO_MEMORY},
+                      DigestFailure{"InitFails",
+                                    [](DigestCalls& c) {
+                                      c.digest_init = [](DigestContext*, const DigestAlgorithm*) {
+                                        return 0;
+                                      };
+                                    },
+                                    Step::create, NTE_FAIL},
+                      DigestFailure{"UpdateFails",
+                                    [](DigestCalls& c) {
+                                      c.digest_update = [](DigestContext*, const void*,
+                                                           std::size_t) { return 0; };
+                                    },
+                                    Step::data, NTE_FAIL},
+                      DigestFailure{"SizeUnknown",
+                                    [](DigestCalls& c) {
+                                      c.digest_size = [](const DigestContext*) { return -1; };
+                                    },
+                                    Step::size, NTE_FAIL},
+                      DigestFailure{"SizeNotMd5s",
+                                    [](DigestCalls& c) {
+                                      c.digest_size = [](const DigestContext*) { return 20; };
+                                    },
+                                    Step::size, NTE_FAIL},
+                      DigestFailure{"FinalFails",
+                                    [](DigestCalls& c) {
+                                      c.digest_final = [](DigestContext*, unsigned char*,
+                                                          unsigned int*) { return 0; };
+                                    },
+                                    Step::value, NTE_FAIL}),
     [](const ::testing::TestParamInfo<DigestFailure>& param_info) {
       return param_info.param.name;
     });

@@ -7,7 +7,9 @@
 
 namespace winapi::testing {
 
+using detail::DigestAlgorithm;
 using detail::DigestCalls;
+using detail::DigestContext;
 using detail::real_digest_calls;
 
 // The digest-library calls in use for the life of a scope.
