@@ -27,7 +27,7 @@ bool ScriptedUi::click(Control& control) {
 bool ScriptedUi::run_modal(Window& window) {
   if (refuse_windows_) return false;
   windows_opened_.push_back(std::string(window.class_name()));
-  WindowScript script = default_script_;
+  WindowScript script;
   if (!window_scripts_.empty()) {
     script = std::move(window_scripts_.front());
     window_scripts_.pop_front();

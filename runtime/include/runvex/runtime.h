@@ -44,7 +44,6 @@ class Runtime {
   Runtime& operator=(const Runtime&) = delete;
 
   void register_class(ClassInfo info) { classes_.add(std::move(info)); }
-  const ClassInfo* find_class(std::string_view name) const { return classes_.find(name); }
 
   // Opens a shared library and calls each of its registration exports, the ones that
   // RUNVEX_EXPORT_CLASS made (library_export.h); no other export of the library is

@@ -45,9 +45,8 @@ class ScriptedUi : public Ui {
   void fail_next_dialog() { fail_next_dialog_ = true; }
 
   // Scripts for the next modal windows, one per opening, in order. Once they are
-  // used up, `set_default_window_script`'s script runs (if any).
+  // used up, a window opens with no script.
   void add_window_script(WindowScript script) { window_scripts_.push_back(std::move(script)); }
-  void set_default_window_script(WindowScript script) { default_script_ = std::move(script); }
   // Makes opening windows fail, as a frontend that cannot show them.
   void refuse_windows(bool refuse) { refuse_windows_ = refuse; }
 
@@ -98,7 +97,6 @@ class ScriptedUi : public Ui {
   std::deque<std::optional<FileAnswer>> file_answers_;
   bool fail_next_dialog_ = false;
   std::deque<WindowScript> window_scripts_;
-  WindowScript default_script_;
   bool refuse_windows_ = false;
   Environment environment_{1024, 768};
   int environment_result_ = 1;
