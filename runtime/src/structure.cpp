@@ -3,6 +3,7 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace runvex {
 
@@ -19,6 +20,13 @@ std::shared_ptr<const TypeDefinition> scalar_type(ValueType type) {
 }
 
 namespace {
+
+// What a record reads as once moved from.
+const std::shared_ptr<const TypeDefinition>& memberless_record_type() {
+  static const std::shared_ptr<const TypeDefinition> type = std::make_shared<const TypeDefinition>(
+      TypeDefinition{"structure", "", {}, ValueType::structure});
+  return type;
+}
 
 Value initial_scalar(ValueType type) {
   switch (type) {
@@ -65,6 +73,18 @@ Structure::Structure(std::shared_ptr<const TypeDefinition> definition)
   for (const MemberDefinition& member : definition_->members) {
     members_.push_back(initial_member(member));
   }
+}
+
+Structure::Structure(Structure&& other) noexcept
+    : definition_(std::exchange(other.definition_, memberless_record_type())),
+      members_(std::exchange(other.members_, {})) {}
+
+Structure& Structure::operator=(Structure&& other) noexcept {
+  if (this != &other) {
+    definition_ = std::exchange(other.definition_, memberless_record_type());
+    members_ = std::exchange(other.members_, {});
+  }
+  return *this;
 }
 
 Value& Structure::member(std::string_view name) {

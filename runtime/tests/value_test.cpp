@@ -102,6 +102,31 @@ TEST(ValueTest, MovedFromBoxedValuesStayUsable) {
   EXPECT_EQ(keeper.array().upper_bound(), 2);
 }
 
+// A record moved from, outside a box, reads as a record of a type without members.
+TEST(ValueTest, MovedFromStructureStaysUsable) {
+  auto point = std::make_shared<const TypeDefinition>(TypeDefinition{
+      "structure", "s_point", {{"x", scalar_type(ValueType::long_), {}}}, ValueType::structure});
+  const Structure full(point);
+  Structure by_construction = full;
+  Structure by_assignment = full;
+  const Structure taken(std::move(by_construction));
+  Structure assigned_to(point);
+  assigned_to = std::move(by_assignment);
+  EXPECT_EQ(taken, full);
+  EXPECT_EQ(assigned_to, full);
+  for (Structure* moved : {&by_construction, &by_assignment}) {
+    EXPECT_TRUE(moved->members().empty());
+    EXPECT_TRUE(moved->definition().members.empty());
+    EXPECT_THROW(moved->member("x"), RoutineFailed);
+    const Structure copy = *moved;
+    EXPECT_EQ(copy, *moved);
+    EXPECT_NE(*moved, full);
+    EXPECT_EQ(Value(*moved).structure(), *moved);
+    *moved = full;
+    EXPECT_EQ(moved->member("x"), Value(Long(0)));
+  }
+}
+
 // A program holds the definitions that reflection hands out and passes them on boxed.
 TEST(ValueTest, DefinitionsBoxAndComeBack) {
   auto point = std::make_shared<const TypeDefinition>(

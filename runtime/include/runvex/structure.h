@@ -51,6 +51,13 @@ class Structure {
   // A record whose members hold their types' initial values (nested records and
   // arrays included).
   explicit Structure(std::shared_ptr<const TypeDefinition> definition);
+  Structure(const Structure&) = default;
+  Structure& operator=(const Structure&) = default;
+  // A record moved from reads as a record of a type without members, so every
+  // operation on it stays valid.
+  Structure(Structure&& other) noexcept;
+  Structure& operator=(Structure&& other) noexcept;
+  ~Structure() = default;
 
   const TypeDefinition& definition() const { return *definition_; }
   const std::shared_ptr<const TypeDefinition>& definition_ptr() const { return definition_; }
