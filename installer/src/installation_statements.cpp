@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "runvex/ascii_case.h"
 #include "runvex/utf8.h"
 
 namespace tarvik {
@@ -232,11 +233,8 @@ bool other_letter(char32_t c) {
 
 bool reserved_word(std::string_view name) {
   return std::any_of(
-      std::begin(kReservedWords), std::end(kReservedWords), [name](std::string_view word) {
-        return std::equal(name.begin(), name.end(), word.begin(), word.end(), [](char a, char b) {
-          return (a >= 'a' && a <= 'z' ? char(a - 'a' + 'A') : a) == b;
-        });
-      });
+      std::begin(kReservedWords), std::end(kReservedWords),
+      [name](std::string_view word) { return runvex::ascii::equal_ignoring_case(name, word); });
 }
 
 bool has_non_ascii(std::string_view value) {
