@@ -21,13 +21,6 @@ std::shared_ptr<const TypeDefinition> scalar_type(ValueType type) {
 
 namespace {
 
-// What a record reads as once moved from.
-const std::shared_ptr<const TypeDefinition>& memberless_record_type() {
-  static const std::shared_ptr<const TypeDefinition> type = std::make_shared<const TypeDefinition>(
-      TypeDefinition{"structure", "", {}, ValueType::structure});
-  return type;
-}
-
 Value initial_scalar(ValueType type) {
   switch (type) {
     case ValueType::integer:
@@ -67,6 +60,12 @@ Value initial_member(const MemberDefinition& member) {
 
 }  // namespace
 
+const std::shared_ptr<const TypeDefinition>& detail::memberless_record_type() {
+  static const std::shared_ptr<const TypeDefinition> type = std::make_shared<const TypeDefinition>(
+      TypeDefinition{"structure", "", {}, ValueType::structure});
+  return type;
+}
+
 Structure::Structure(std::shared_ptr<const TypeDefinition> definition)
     : definition_(std::move(definition)) {
   members_.reserve(definition_->members.size());
@@ -76,12 +75,12 @@ Structure::Structure(std::shared_ptr<const TypeDefinition> definition)
 }
 
 Structure::Structure(Structure&& other) noexcept
-    : definition_(std::exchange(other.definition_, memberless_record_type())),
+    : definition_(std::exchange(other.definition_, detail::memberless_record_type())),
       members_(std::exchange(other.members_, {})) {}
 
 Structure& Structure::operator=(Structure&& other) noexcept {
   if (this != &other) {
-    definition_ = std::exchange(other.definition_, memberless_record_type());
+    definition_ = std::exchange(other.definition_, detail::memberless_record_type());
     members_ = std::exchange(other.members_, {});
   }
   return *this;

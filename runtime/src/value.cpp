@@ -61,8 +61,7 @@ const ValueArray& moved_from_contents<ValueArray>() {
 }
 template <>
 const Structure& moved_from_contents<Structure>() {
-  static const Structure empty(std::make_shared<const TypeDefinition>(
-      TypeDefinition{"structure", "", {}, ValueType::structure}));
+  static const Structure empty(memberless_record_type());
   return empty;
 }
 template <>

@@ -74,6 +74,11 @@ class Structure {
   std::vector<Value> members_;
 };
 
+namespace detail {
+// The type of a record that has been moved from: a record without members.
+const std::shared_ptr<const TypeDefinition>& memberless_record_type();
+}  // namespace detail
+
 // A structure that may be null, as a routine's parameter that accepts a null record.
 using NullableStructure = std::optional<Structure>;
 
